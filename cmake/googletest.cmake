@@ -1,0 +1,15 @@
+# GoogleTest for the in-process tests: the installed package where there is one for the target,
+# otherwise built here from the sources Debian ships (the Windows cross builds take that road).
+find_package(GTest QUIET)
+if(NOT GTest_FOUND)
+  set(GTEST_SOURCE_DIR "/usr/src/googletest" CACHE PATH "GoogleTest sources to build the tests with")
+  if(NOT EXISTS "${GTEST_SOURCE_DIR}/CMakeLists.txt")
+    message(FATAL_ERROR "GoogleTest not found: install it, or set GTEST_SOURCE_DIR to its sources")
+  endif()
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+  add_subdirectory("${GTEST_SOURCE_DIR}" googletest EXCLUDE_FROM_ALL SYSTEM)
+  set_target_properties(gtest gtest_main PROPERTIES COMPILE_WARNING_AS_ERROR OFF)
+endif()
+include(GoogleTest)

@@ -1,0 +1,78 @@
+// The data and the line format that both score-table programs share.
+#ifndef SCORES_SCORES_H
+#define SCORES_SCORES_H
+
+#include <array>
+#include <functional>
+#include <iterator>
+#include <string_view>
+
+namespace scores {
+
+// The four names live in one array, so the language itself guarantees that each is stored
+// once and that their addresses ascend in the order written. Separate string literals promise
+// neither: whether equal literals share storage, and where a linker places them, is up to the
+// toolchain.
+inline constexpr char name_pool[] = "willi\0otto\0anton\0caesar";
+
+// Returns the name stored right after the zero-terminated name at `name`.
+constexpr const char* next_name(const char* name) {
+  while (*name != '\0') {
+    ++name;
+  }
+  return name + 1;
+}
+
+inline constexpr const char* willi = name_pool;
+inline constexpr const char* otto = next_name(willi);
+inline constexpr const char* anton = next_name(otto);
+inline constexpr const char* caesar = next_name(anton);
+
+static_assert(std::string_view(willi) == "willi" && std::string_view(otto) == "otto" &&
+                  std::string_view(anton) == "anton" && std::string_view(caesar) == "caesar",
+              "each name starts where the one before it ends");
+static_assert(next_name(caesar) == std::end(name_pool), "the pool holds these four names only");
+static_assert(std::less<const char*>{}(willi, otto) && std::less<const char*>{}(otto, anton) &&
+                  std::less<const char*>{}(anton, caesar),
+              "addresses ascend in first-use order");
+
+struct step {
+  const char* name;
+  double value;
+};
+
+// The score script: both "willi" steps name the one stored "willi".
+inline constexpr std::array<step, 5> script{
+    {{willi, 7.7}, {otto, 8.8}, {willi, 9.9}, {anton, 10.1}, {caesar, 11.11}}};
+
+// Applies the script to `table` in step order: each step finds or adds the entry keyed by
+// `key_of(name)` and stores its value there, replacing what the entry held.
+template <typename Table, typename KeyOf>
+void apply_script(Table& table, KeyOf key_of) {
+  for (const step& s : script) {
+    const auto key = key_of(s.name);
+    table[key] = s.value;
+  }
+}
+
+// Writes one entry line, "name: value", to cout and flushes it.
+void write_entry(std::string_view name, double value);
+
+// Writes one entry line per entry of `table`, in the table's own order.
+template <typename Table>
+void list(const Table& table) {
+  for (const auto& [name, value] : table) {
+    write_entry(name, value);
+  }
+}
+
+// A new-handler: reports "out of memory" on cerr and ends the process with status 1.
+[[noreturn]] void out_of_memory();
+
+// Returns the exit status after the listing: 0 when cout took all of it, otherwise 1, after
+// reporting "write error" on cerr.
+int listing_status();
+
+}  // namespace scores
+
+#endif  // SCORES_SCORES_H

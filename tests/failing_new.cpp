@@ -1,0 +1,61 @@
+// Test-only replacement of the global allocation functions, linked into copies of the programs:
+// the Nth allocation of the process, N taken from the environment variable FAIL_ALLOCATION,
+// fails once. Like the library's own operator new, a failure calls the installed new-handler
+// and tries again, and throws std::bad_alloc only when there is no handler.
+#include <cstddef>
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+long failing_call() {
+  static const long n = [] {
+    const char* text = std::getenv("FAIL_ALLOCATION");
+    return text == nullptr ? 0L : std::strtol(text, nullptr, 10);
+  }();
+  return n;
+}
+
+void* allocate(std::size_t size) {
+  static long calls = 0;
+  bool fail = ++calls == failing_call();
+  for (;;) {
+    if (!fail) {
+      if (void* p = std::malloc(size == 0 ? 1 : size)) {
+        return p;
+      }
+    }
+    fail = false;
+    const std::new_handler handler = std::get_new_handler();
+    if (handler == nullptr) {
+      throw std::bad_alloc();
+    }
+    handler();
+  }
+}
+
+void* allocate_nothrow(std::size_t size) noexcept {
+  try {
+    return allocate(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) { return allocate(size); }
+void* operator new[](std::size_t size) { return allocate(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  return allocate_nothrow(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  return allocate_nothrow(size);
+}
+
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
