@@ -9,6 +9,7 @@
 #                  a case whose needs are not met reports SKIPPED
 #   STDOUT         pipe (the default), file, dev-full or closed
 #   TRACE_WRITES   ON: also demand that each write to stdout carries exactly one whole line
+#   FAIL_WRITE     n: the nth write to stdout fails with ENOSPC (stdout is then a file)
 #   RUNS           how many runs must give the very same result (default 1)
 #   EXPECT_STDOUT  file holding the whole listing, with \n line ends
 #   EXPECT_LINES   how many of its first lines are due (default: all of them)
@@ -99,7 +100,14 @@ endif()
 set(stdout_file "${WORK_DIR}/${NAME}.stdout")
 set(trace_file "${WORK_DIR}/${NAME}.writes")
 
-set(command ${EMULATOR} "${PROGRAM}")
+if(FAIL_WRITE)
+  # -P counts only the writes to that file, whatever else the process or its runtime writes.
+  set(STDOUT file)
+  set(command "${STRACE}" -qq -o /dev/null -P "${stdout_file}" -e trace=write
+              -e inject=write:error=ENOSPC:when=${FAIL_WRITE} ${EMULATOR} "${PROGRAM}")
+else()
+  set(command ${EMULATOR} "${PROGRAM}")
+endif()
 if(TRACE_WRITES)
   # -xx prints every byte as \xNN, so the payloads compare exactly.
   set(command "${STRACE}" -qq -xx -s 65536 -e trace=write -e signal=none -o "${trace_file}"
