@@ -1,5 +1,5 @@
 # Runs one built program as a user would and checks what it leaves behind: the bytes on stdout,
-# the text on stderr and the exit status. Run with `cmake -D...=... -P run_program.cmake`:
+# the bytes on stderr and the exit status. Run with `cmake -D<option>=<value>... -P` this file:
 #
 #   PROGRAM        the program
 #   EMULATOR       what runs it when it was built for another platform (a list; may be empty)
@@ -7,7 +7,7 @@
 #   WRAPPER        a command to run it under, such as valgrind (a list)
 #   NEEDS          what the case needs of the machine: strace, valgrind, dev-full, closed-stdout;
 #                  a case whose needs are not met reports SKIPPED
-#   STDOUT         pipe (the default), file, dev-full or closed
+#   STDOUT         file (the default), pipe, dev-full or closed
 #   TRACE_WRITES   ON: also demand that each write to stdout carries exactly one whole line
 #   FAIL_WRITE     n: the nth write to stdout fails with ENOSPC (stdout is then a file)
 #   RUNS           how many runs must give the very same result (default 1)
@@ -15,16 +15,18 @@
 #   EXPECT_LINES   how many of its first lines are due (default: all of them)
 #   EXPECT_STDERR  the one line due on stderr, without its line end (default: nothing at all)
 #   EXPECT_STATUS  the exit status (default 0)
-#   NEWLINE        LF or CRLF: the target platform's line end in text streams
+#   NEWLINE        LF or CRLF: the line end of a text stream on the program's platform
 #   TARGET_WINDOWS ON when the program is a Windows executable
 #   WORK_DIR       where the case may keep its files
 #   NAME           the case's name, for those files
+#
+# All bytes are compared as hex: CMake's text reads drop the CR of a CR LF.
 
 cmake_minimum_required(VERSION 3.25)
 
 foreach(need IN LISTS NEEDS)
-  if(TARGET_WINDOWS)
-    message("SKIPPED: '${need}' is a Linux facility and the program is a Windows executable")
+  if(TARGET_WINDOWS AND need MATCHES "^(strace|valgrind)$")
+    message("SKIPPED: ${need} cannot look inside a Windows program run under wine")
     return()
   endif()
   if(need STREQUAL "strace")
@@ -60,7 +62,14 @@ foreach(need IN LISTS NEEDS)
 endforeach()
 
 if(NOT DEFINED STDOUT)
-  set(STDOUT pipe)
+  set(STDOUT file)
+endif()
+if(STDOUT STREQUAL "pipe")
+  find_program(CAT cat)
+  if(NOT CAT)
+    message("SKIPPED: no cat to read the program's stdout through a pipe")
+    return()
+  endif()
 endif()
 if(NOT DEFINED RUNS)
   set(RUNS 1)
@@ -74,7 +83,42 @@ else()
   set(eol "\n")
 endif()
 
-# What is due on stdout: the first EXPECT_LINES lines of the listing, in the platform's line ends.
+set(stdout_file "${WORK_DIR}/${NAME}.stdout")
+set(stderr_file "${WORK_DIR}/${NAME}.stderr")
+set(trace_file "${WORK_DIR}/${NAME}.writes")
+set(scratch_file "${WORK_DIR}/${NAME}.due")
+
+# Sets `out_var` to the hex of `text`, as it would be read back from a file.
+function(hex_of text out_var)
+  file(WRITE "${scratch_file}" "${text}")
+  file(READ "${scratch_file}" hex HEX)
+  set(${out_var} "${hex}" PARENT_SCOPE)
+endfunction()
+
+# Sets `out_var` to the bytes of `hex` in quotes, with CR, LF and other controls escaped.
+function(visible hex out_var)
+  set(text "")
+  string(LENGTH "${hex}" length)
+  set(at 0)
+  while(at LESS length)
+    string(SUBSTRING "${hex}" ${at} 2 byte)
+    math(EXPR code "0x${byte}")
+    if(code EQUAL 13)
+      string(APPEND text "\\r")
+    elseif(code EQUAL 10)
+      string(APPEND text "\\n")
+    elseif(code LESS 32 OR code GREATER 126)
+      string(APPEND text "\\x${byte}")
+    else()
+      string(ASCII ${code} char)
+      string(APPEND text "${char}")
+    endif()
+    math(EXPR at "${at} + 2")
+  endwhile()
+  set(${out_var} "\"${text}\"" PARENT_SCOPE)
+endfunction()
+
+# What is due: the first EXPECT_LINES lines of the listing, in the platform's line ends.
 file(READ "${EXPECT_STDOUT}" listing)
 string(REGEX MATCHALL "[^\n]*\n" listing_lines "${listing}")
 list(LENGTH listing_lines line_count)
@@ -82,23 +126,21 @@ if(NOT DEFINED EXPECT_LINES)
   set(EXPECT_LINES ${line_count})
 endif()
 set(due_stdout "")
-set(due_line_count 0)
+set(due_lines 0)
 foreach(line IN LISTS listing_lines)
-  if(due_line_count EQUAL EXPECT_LINES)
+  if(due_lines EQUAL EXPECT_LINES)
     break()
   endif()
   string(REPLACE "\n" "${eol}" line "${line}")
   string(APPEND due_stdout "${line}")
-  math(EXPR due_line_count "${due_line_count} + 1")
+  math(EXPR due_lines "${due_lines} + 1")
 endforeach()
+hex_of("${due_stdout}" due_stdout_hex)
 if(DEFINED EXPECT_STDERR AND NOT EXPECT_STDERR STREQUAL "")
-  set(due_stderr "${EXPECT_STDERR}${eol}")
+  hex_of("${EXPECT_STDERR}${eol}" due_stderr_hex)
 else()
-  set(due_stderr "")
+  set(due_stderr_hex "")
 endif()
-
-set(stdout_file "${WORK_DIR}/${NAME}.stdout")
-set(trace_file "${WORK_DIR}/${NAME}.writes")
 
 if(FAIL_WRITE)
   # -P counts only the writes to that file, whatever else the process or its runtime writes.
@@ -121,88 +163,86 @@ if(STDOUT STREQUAL "closed")
   set(command "${SH}" -c "exec \"$@\" >&-" sh ${command})
 endif()
 
-# Runs the program once and sets `out`, `err` and `status` in the caller.
+# Runs the program once and sets `out` and `err` (as hex) and `status` in the caller.
 function(run_once)
-  if(STDOUT STREQUAL "pipe")
-    execute_process(COMMAND ${command} OUTPUT_VARIABLE stdout ERROR_VARIABLE stderr
+  set(out "" PARENT_SCOPE)
+  if(STDOUT STREQUAL "file")
+    execute_process(COMMAND ${command} OUTPUT_FILE "${stdout_file}" ERROR_FILE "${stderr_file}"
                     RESULT_VARIABLE result)
-  elseif(STDOUT STREQUAL "file")
-    execute_process(COMMAND ${command} OUTPUT_FILE "${stdout_file}" ERROR_VARIABLE stderr
-                    RESULT_VARIABLE result)
-    file(READ "${stdout_file}" stdout)
+  elseif(STDOUT STREQUAL "pipe")
+    execute_process(COMMAND ${command} COMMAND "${CAT}" OUTPUT_FILE "${stdout_file}"
+                    ERROR_FILE "${stderr_file}" RESULTS_VARIABLE results)
+    list(GET results 0 result)
   elseif(STDOUT STREQUAL "dev-full")
-    execute_process(COMMAND ${command} OUTPUT_FILE /dev/full ERROR_VARIABLE stderr
+    execute_process(COMMAND ${command} OUTPUT_FILE /dev/full ERROR_FILE "${stderr_file}"
                     RESULT_VARIABLE result)
-    set(stdout "")
   elseif(STDOUT STREQUAL "closed")
-    execute_process(COMMAND ${command} ERROR_VARIABLE stderr RESULT_VARIABLE result)
-    set(stdout "")
+    execute_process(COMMAND ${command} ERROR_FILE "${stderr_file}" RESULT_VARIABLE result)
   else()
     message(FATAL_ERROR "unknown STDOUT '${STDOUT}'")
   endif()
-  set(out "${stdout}" PARENT_SCOPE)
+  if(STDOUT MATCHES "^(file|pipe)$")
+    file(READ "${stdout_file}" stdout HEX)
+    set(out "${stdout}" PARENT_SCOPE)
+  endif()
+  file(READ "${stderr_file}" stderr HEX)
   set(err "${stderr}" PARENT_SCOPE)
   set(status "${result}" PARENT_SCOPE)
 endfunction()
 
-# Shows bytes with their line ends visible, for the failure messages.
-function(visible text out_var)
-  string(REPLACE "\r" "\\r" text "${text}")
-  string(REPLACE "\n" "\\n" text "${text}")
-  set(${out_var} "\"${text}\"" PARENT_SCOPE)
-endfunction()
-
 set(failures "")
+# Records a mismatch; `due` and `got` are hex unless `as_text` is given.
 function(fail what due got)
-  visible("${due}" due)
-  visible("${got}" got)
+  if(NOT ARGV3 STREQUAL "as_text")
+    visible("${due}" due)
+    visible("${got}" got)
+  endif()
   set(failures "${failures}\n  ${what}: expected ${due}\n  ${what}: got      ${got}" PARENT_SCOPE)
 endfunction()
 
 run_once()
-if(NOT STDOUT MATCHES "^(dev-full|closed)$" AND NOT out STREQUAL due_stdout)
-  fail("stdout" "${due_stdout}" "${out}")
+if(STDOUT MATCHES "^(file|pipe)$" AND NOT out STREQUAL due_stdout_hex)
+  fail("stdout" "${due_stdout_hex}" "${out}")
 endif()
-if(NOT err STREQUAL due_stderr)
-  fail("stderr" "${due_stderr}" "${err}")
+if(NOT err STREQUAL due_stderr_hex)
+  fail("stderr" "${due_stderr_hex}" "${err}")
 endif()
 if(NOT status STREQUAL EXPECT_STATUS)
-  fail("exit status" "${EXPECT_STATUS}" "${status}")
+  fail("exit status" "${EXPECT_STATUS}" "${status}" as_text)
 endif()
 
 if(TRACE_WRITES)
-  # Every write to fd 1 must end in a line end; with as many writes as lines, and the writes
+  # Every write to stdout must end in a line end. With as many writes as lines, and the writes
   # adding up to the listing, each write then carries exactly one whole line.
   file(STRINGS "${trace_file}" trace REGEX "^write\\(1, ")
   set(written "")
-  set(write_count 0)
+  set(writes 0)
   foreach(call IN LISTS trace)
     string(REGEX REPLACE "^write\\(1, \"([^\"]*)\".*" "\\1" payload "${call}")
     string(REPLACE "\\x" "" payload "${payload}")
     if(NOT payload MATCHES "0a$")
-      fail("write ${write_count}" "one whole line" "${payload}")
+      visible("${payload}" shown)
+      fail("write ${writes}" "one whole line" "${shown}" as_text)
     endif()
     string(APPEND written "${payload}")
-    math(EXPR write_count "${write_count} + 1")
+    math(EXPR writes "${writes} + 1")
   endforeach()
-  file(WRITE "${stdout_file}.due" "${due_stdout}")
-  file(READ "${stdout_file}.due" due_hex HEX)
-  if(NOT write_count EQUAL due_line_count)
-    fail("writes to stdout" "${due_line_count}" "${write_count}")
+  if(NOT writes EQUAL due_lines)
+    fail("writes to stdout" "${due_lines}" "${writes}" as_text)
   endif()
-  if(NOT written STREQUAL due_hex)
-    fail("bytes written (hex)" "${due_hex}" "${written}")
+  if(NOT written STREQUAL due_stdout_hex)
+    fail("bytes written" "${due_stdout_hex}" "${written}")
   endif()
 endif()
 
-set(first_out "${out}")
-set(first_err "${err}")
-set(first_status "${status}")
 if(RUNS GREATER 1)
+  set(first_out "${out}")
+  set(first_err "${err}")
+  set(first_status "${status}")
   foreach(run RANGE 2 ${RUNS})
     run_once()
     if(NOT out STREQUAL first_out OR NOT err STREQUAL first_err OR NOT status STREQUAL first_status)
-      fail("run ${run}" "the same as run 1" "stdout ${out}, stderr ${err}, status ${status}")
+      fail("run ${run}" "${first_out}" "${out}")
     endif()
   endforeach()
 endif()
