@@ -1,6 +1,7 @@
+#include "downcast/family.h"
+
 #include <iostream>
 
-#include "downcast/family.h"
 #include "gtest/gtest.h"
 #include "stream_capture.h"
 

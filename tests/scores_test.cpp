@@ -1,3 +1,5 @@
+#include "scores/scores.h"
+
 #include <functional>
 #include <iostream>
 #include <map>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "gtest/gtest.h"
-#include "scores/scores.h"
 #include "stream_capture.h"
 
 namespace {
@@ -19,7 +20,8 @@ TEST(ScoresTest, AddressKeysListInPoolOrderOneFlushedLineEach) {
   const stream_capture out(std::cout);
   scores::list(table);
 
-  EXPECT_EQ(out.flushes(), (lines{"willi: 9.9\n", "otto: 8.8\n", "anton: 10.1\n", "caesar: 11.11\n"}));
+  EXPECT_EQ(out.flushes(),
+            (lines{"willi: 9.9\n", "otto: 8.8\n", "anton: 10.1\n", "caesar: 11.11\n"}));
 }
 
 TEST(ScoresTest, TextKeysListAlphabeticallyOneFlushedLineEach) {
@@ -29,7 +31,8 @@ TEST(ScoresTest, TextKeysListAlphabeticallyOneFlushedLineEach) {
   const stream_capture out(std::cout);
   scores::list(table);
 
-  EXPECT_EQ(out.flushes(), (lines{"anton: 10.1\n", "caesar: 11.11\n", "otto: 8.8\n", "willi: 9.9\n"}));
+  EXPECT_EQ(out.flushes(),
+            (lines{"anton: 10.1\n", "caesar: 11.11\n", "otto: 8.8\n", "willi: 9.9\n"}));
 }
 
 TEST(ScoresTest, BothWilliStepsNameTheOneStoredWilli) {

@@ -17,7 +17,7 @@ class stream_capture : public std::stringbuf {
   ~stream_capture() override { stream_.rdbuf(saved_); }
 
   // What each flush found written since the flush before it, in order.
-  const std::vector<std::string>& flushes() const { return flushes_; }
+  [[nodiscard]] const std::vector<std::string>& flushes() const { return flushes_; }
 
  protected:
   int sync() override {
