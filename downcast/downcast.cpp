@@ -5,8 +5,8 @@
 #include "downcast/family.h"
 
 int main() {
-  // Neither object is ever deleted: the end of the process reclaims both. A failed allocation
-  // leaves `a` null, its conversion null too, and the walk goes on.
+  // Neither object is ever deleted, on purpose: the end of the process reclaims both. A failed
+  // allocation leaves `a` null, so its conversion is null too, and the walk goes on.
   A* a = new (std::nothrow) C;
   if (B* b = dynamic_cast<B*>(a)) {
     b->foo();
