@@ -41,9 +41,11 @@ struct step {
   double value;
 };
 
-// The score script: both "willi" steps name the one stored "willi".
+// The score script.
 inline constexpr std::array<step, 5> script{
     {{willi, 7.7}, {otto, 8.8}, {willi, 9.9}, {anton, 10.1}, {caesar, 11.11}}};
+
+static_assert(script[0].name == script[2].name, "both willi steps name the one stored willi");
 
 // Applies the script to `table` in step order: each step finds or adds the entry keyed by
 // `key_of(name)` and stores its value there, replacing what the entry held.

@@ -35,11 +35,6 @@ TEST(ScoresTest, TextKeysListAlphabeticallyOneFlushedLineEach) {
             (lines{"anton: 10.1\n", "caesar: 11.11\n", "otto: 8.8\n", "willi: 9.9\n"}));
 }
 
-TEST(ScoresTest, BothWilliStepsNameTheOneStoredWilli) {
-  EXPECT_EQ(scores::script[0].name, scores::script[2].name);
-  EXPECT_EQ(std::string(scores::script[0].name), "willi");
-}
-
 TEST(ScoresTest, ListingStatusIsOneAfterAFailedWrite) {
   const stream_capture out(std::cout);
   const stream_capture err(std::cerr);
