@@ -1,9 +1,19 @@
-# Counts the instructions a program runs, with callgrind, and compares them with the count of
-# a program that only prints the same lines. Counts, unlike times, repeat exactly for the same
-# binary. Run with `cmake -DPROGRAM=... -DBASELINE=... -DLIMIT_PERCENT=... -DWORK_DIR=...
-# -DNAME=... -P` this file.
+# Counts the instructions a program runs, with callgrind, and bounds how many more it runs than a
+# program that only prints the same lines. Counts, unlike times, repeat exactly for the same
+# binary. Run with `cmake -DPROGRAM=... -DBASELINE=... -DEMULATOR=... -DSANITIZE=...
+# -DMAX_EXTRA=... -DWORK_DIR=... -DNAME=... -P` this file.
 cmake_minimum_required(VERSION 3.25)
 
+if(EMULATOR)
+  list(GET EMULATOR 0 emulator)
+  get_filename_component(emulator "${emulator}" NAME)
+  message("SKIPPED: callgrind would count ${emulator}'s instructions, not the program's")
+  return()
+endif()
+if(SANITIZE)
+  message("SKIPPED: a sanitizer build runs neither under callgrind nor at its real cost")
+  return()
+endif()
 find_program(VALGRIND valgrind)
 if(NOT VALGRIND)
   message("SKIPPED: valgrind is not installed")
@@ -27,9 +37,8 @@ endfunction()
 count_instructions("${PROGRAM}" program_count)
 count_instructions("${BASELINE}" baseline_count)
 math(EXPR extra "${program_count} - ${baseline_count}")
-math(EXPR limit "${baseline_count} * ${LIMIT_PERCENT} / 100")
 message("${NAME}: ${program_count} instructions; printing the lines alone: ${baseline_count}; "
-        "the table adds ${extra} (at most ${limit}, ${LIMIT_PERCENT}%, allowed)")
-if(extra GREATER limit)
-  message(FATAL_ERROR "${NAME}: the table costs more than ${LIMIT_PERCENT}% over printing alone")
+        "the table adds ${extra} (at most ${MAX_EXTRA} allowed)")
+if(extra GREATER MAX_EXTRA)
+  message(FATAL_ERROR "${NAME}: the table adds ${extra} instructions, over ${MAX_EXTRA}")
 endif()

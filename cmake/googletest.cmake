@@ -1,15 +1,70 @@
-# GoogleTest for the in-process tests: the installed package where there is one for the target,
-# otherwise built here from the sources Debian ships (the Windows cross builds take that road).
-find_package(GTest QUIET)
-if(NOT GTest_FOUND)
-  set(GTEST_SOURCE_DIR "/usr/src/googletest" CACHE PATH "GoogleTest sources to build the tests with")
-  if(NOT EXISTS "${GTEST_SOURCE_DIR}/CMakeLists.txt")
-    message(FATAL_ERROR "GoogleTest not found: install it, or set GTEST_SOURCE_DIR to its sources")
-  endif()
-  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-  set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
-  add_subdirectory("${GTEST_SOURCE_DIR}" googletest EXCLUDE_FROM_ALL SYSTEM)
-  set_target_properties(gtest gtest_main PROPERTIES COMPILE_WARNING_AS_ERROR OFF)
+# GoogleTest for the in-process tests, compiled here by the build's own compiler with its flags,
+# standard library and sanitizers: a copy built elsewhere may not link with (or may not mean the
+# same as) the code it tests. The sources come from, in this order:
+# - FETCHCONTENT_SOURCE_DIR_GOOGLETEST, FetchContent's standard override, when it is set;
+# - the sources Debian's googletest package installs;
+# - a download of the pinned release, checked against its hash.
+include(FetchContent)
+
+set(googletest_release release-1.12.1)
+set(googletest_url
+    "https://github.com/google/googletest/archive/refs/tags/${googletest_release}.tar.gz")
+set(googletest_sha256 81964fe578e9bd7c94dfdb09c8e4d6e6759e19967e397dbea48d1c10e45d0df2)
+set(googletest_debian_sources /usr/src/googletest)
+
+if(NOT FETCHCONTENT_SOURCE_DIR_GOOGLETEST AND EXISTS "${googletest_debian_sources}/CMakeLists.txt")
+  set(FETCHCONTENT_SOURCE_DIR_GOOGLETEST "${googletest_debian_sources}")
 endif()
+
+if(NOT FETCHCONTENT_SOURCE_DIR_GOOGLETEST)
+  # Downloaded here rather than by FetchContent, so that a machine that cannot reach it gets one
+  # message that says what to do instead.
+  set(googletest_archive "${CMAKE_BINARY_DIR}/_deps/googletest-${googletest_release}.tar.gz")
+  if(NOT EXISTS "${googletest_archive}")
+    set(googletest_problem "")
+    if(FETCHCONTENT_FULLY_DISCONNECTED)
+      set(googletest_problem "downloads are off (FETCHCONTENT_FULLY_DISCONNECTED)")
+    else()
+      message(STATUS "Downloading GoogleTest ${googletest_release}")
+      file(DOWNLOAD "${googletest_url}" "${googletest_archive}.part"
+           STATUS googletest_status INACTIVITY_TIMEOUT 30)
+      list(GET googletest_status 0 googletest_code)
+      if(googletest_code EQUAL 0)
+        file(SHA256 "${googletest_archive}.part" googletest_got)
+        if(googletest_got STREQUAL googletest_sha256)
+          file(RENAME "${googletest_archive}.part" "${googletest_archive}")
+        else()
+          set(googletest_problem "the download's SHA256 is not the pinned one")
+        endif()
+      else()
+        list(GET googletest_status 1 googletest_problem)
+        set(googletest_problem "the download failed: ${googletest_problem}")
+      endif()
+      file(REMOVE "${googletest_archive}.part")
+    endif()
+    if(googletest_problem)
+      message(FATAL_ERROR
+        "GoogleTest not found, and ${googletest_problem}.\n"
+        "The tests need GoogleTest's sources (${googletest_release}). Either install them (on "
+        "Debian: apt-get install googletest), or pass their folder with "
+        "-DFETCHCONTENT_SOURCE_DIR_GOOGLETEST=<path>, or configure where the build can download "
+        "${googletest_url}.\n"
+        "To build the programs alone, configure with -DBUILD_TESTING=OFF (the run preset does).")
+    endif()
+  endif()
+  set(googletest_url "${googletest_archive}")
+endif()
+
+FetchContent_Declare(googletest URL "${googletest_url}" URL_HASH "SHA256=${googletest_sha256}"
+                     SYSTEM)
+
+# Only GoogleTest itself, built into the tests and never installed. Cache entries, because
+# GoogleTest's own option() calls would otherwise reset them.
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+FetchContent_MakeAvailable(googletest)
+
+# The project's gates are for its own code.
+set_target_properties(gtest gtest_main PROPERTIES COMPILE_WARNING_AS_ERROR OFF CXX_CLANG_TIDY "")
 include(GoogleTest)

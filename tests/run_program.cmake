@@ -10,9 +10,16 @@
 #   STDOUT         file (the default), pipe, dev-full or closed
 #   TRACE_WRITES   ON: also demand that each write to stdout carries exactly one whole line
 #   FAIL_WRITE     n: the nth write to stdout fails with ENOSPC (stdout is then a file)
+#   FAIL_ALLOCATION ON: run the program (built with failing_new.cpp) with its 1st allocation
+#                  failing, then its 2nd, and so on, until a run makes too few allocations for
+#                  one to fail. Every run with a failed allocation must give the EXPECT_ result;
+#                  the last run, the program's normal one
+#   ALLOCATIONS    with FAIL_ALLOCATION: how many allocations that must find (default: any)
 #   RUNS           how many runs must give the very same result (default 1)
 #   EXPECT_STDOUT  file holding the whole listing, with \n line ends
-#   EXPECT_LINES   how many of its first lines are due (default: all of them)
+#   EXPECT_LINES   how many of its first lines are due (default: all of them); with
+#                  FAIL_ALLOCATION a list, for allocation 1, 2, ..., whose last entry holds for
+#                  every later one
 #   EXPECT_STDERR  the one line due on stderr, without its line end (default: nothing at all)
 #   EXPECT_STATUS  the exit status (default 0)
 #   NEWLINE        LF or CRLF: the line end of a text stream on the program's platform
@@ -23,6 +30,17 @@
 # All bytes are compared as hex: CMake's text reads drop the CR of a CR LF.
 
 cmake_minimum_required(VERSION 3.25)
+
+set(stdout_file "${WORK_DIR}/${NAME}.stdout")
+set(stderr_file "${WORK_DIR}/${NAME}.stderr")
+set(trace_file "${WORK_DIR}/${NAME}.writes")
+set(scratch_file "${WORK_DIR}/${NAME}.due")
+set(report_file "${WORK_DIR}/${NAME}.failed_allocation")
+
+if(EMULATOR)
+  list(GET EMULATOR 0 emulator_name)
+  get_filename_component(emulator_name "${emulator_name}" NAME)
+endif()
 
 # Finds `tool` and sets `var` to it, or ends the case as skipped. A macro, so that its return()
 # ends the script.
@@ -35,19 +53,28 @@ macro(require_tool var tool)
 endmacro()
 
 foreach(need IN LISTS NEEDS)
-  if(TARGET_WINDOWS AND need MATCHES "^(strace|valgrind)$")
-    message("SKIPPED: ${need} cannot look inside a Windows program run under wine")
-    return()
-  endif()
   if(need STREQUAL "strace")
+    if(TARGET_WINDOWS)
+      message("SKIPPED: strace cannot look inside a Windows program run under wine")
+      return()
+    endif()
     require_tool(STRACE strace)
-    execute_process(COMMAND "${STRACE}" -o /dev/null true RESULT_VARIABLE traced
+    # The probe asks for what the cases use, a write traced and failed on purpose, so that a
+    # tool of the same name that cannot do it (Cygwin's strace) skips the case.
+    set(probe_file "${WORK_DIR}/${NAME}.probe")
+    execute_process(COMMAND "${STRACE}" -qq -o "${probe_file}" -e trace=write,writev
+                            -e inject=write,writev:error=ENOSPC "${CMAKE_COMMAND}" -E echo probe
                     OUTPUT_QUIET ERROR_QUIET)
-    if(NOT traced EQUAL 0)
-      message("SKIPPED: strace cannot trace processes here")
+    file(STRINGS "${probe_file}" injected REGEX "ENOSPC.*INJECTED")
+    if(NOT injected)
+      message("SKIPPED: strace cannot trace and fail a process's writes here")
       return()
     endif()
   elseif(need STREQUAL "valgrind")
+    if(EMULATOR)
+      message("SKIPPED: valgrind would check ${emulator_name}, not the program it runs")
+      return()
+    endif()
     require_tool(VALGRIND valgrind)
   elseif(need STREQUAL "closed-stdout")
     require_tool(SH sh)
@@ -74,11 +101,6 @@ if(NEWLINE STREQUAL "CRLF")
 else()
   set(eol "\n")
 endif()
-
-set(stdout_file "${WORK_DIR}/${NAME}.stdout")
-set(stderr_file "${WORK_DIR}/${NAME}.stderr")
-set(trace_file "${WORK_DIR}/${NAME}.writes")
-set(scratch_file "${WORK_DIR}/${NAME}.due")
 
 # Sets `out_var` to the hex of `text`, as it would be read back from a file.
 function(hex_of text out_var)
@@ -110,52 +132,60 @@ function(visible hex out_var)
   set(${out_var} "\"${text}\"" PARENT_SCOPE)
 endfunction()
 
-# What is due: the first EXPECT_LINES lines of the listing, in the platform's line ends.
 file(READ "${EXPECT_STDOUT}" listing)
 string(REGEX MATCHALL "[^\n]*\n" listing_lines "${listing}")
 list(LENGTH listing_lines line_count)
-if(NOT DEFINED EXPECT_LINES)
-  set(EXPECT_LINES ${line_count})
-endif()
-set(due_stdout "")
-set(due_lines 0)
-foreach(line IN LISTS listing_lines)
-  if(due_lines EQUAL EXPECT_LINES)
-    break()
+
+# Sets `due_stdout_hex` and `due_lines` in the caller to the first `lines` lines of the listing,
+# in the platform's line ends, and `due_stderr_hex` to the line `stderr_line` (none when empty).
+function(set_due lines stderr_line)
+  set(text "")
+  set(count 0)
+  foreach(line IN LISTS listing_lines)
+    if(count EQUAL lines)
+      break()
+    endif()
+    string(REPLACE "\n" "${eol}" line "${line}")
+    string(APPEND text "${line}")
+    math(EXPR count "${count} + 1")
+  endforeach()
+  hex_of("${text}" hex)
+  set(due_stdout_hex "${hex}" PARENT_SCOPE)
+  set(due_lines ${count} PARENT_SCOPE)
+  if(stderr_line STREQUAL "")
+    set(due_stderr_hex "" PARENT_SCOPE)
+  else()
+    hex_of("${stderr_line}${eol}" hex)
+    set(due_stderr_hex "${hex}" PARENT_SCOPE)
   endif()
-  string(REPLACE "\n" "${eol}" line "${line}")
-  string(APPEND due_stdout "${line}")
-  math(EXPR due_lines "${due_lines} + 1")
-endforeach()
-hex_of("${due_stdout}" due_stdout_hex)
-if(DEFINED EXPECT_STDERR AND NOT EXPECT_STDERR STREQUAL "")
-  hex_of("${EXPECT_STDERR}${eol}" due_stderr_hex)
-else()
-  set(due_stderr_hex "")
-endif()
+endfunction()
 
-if(FAIL_WRITE)
-  # -P counts only the writes to that file, whatever else the process or its runtime writes.
-  set(STDOUT file)
-  set(command "${STRACE}" -qq -o /dev/null -P "${stdout_file}" -e trace=write
-              -e inject=write:error=ENOSPC:when=${FAIL_WRITE} ${EMULATOR} "${PROGRAM}")
-else()
-  set(command ${EMULATOR} "${PROGRAM}")
-endif()
-if(TRACE_WRITES)
-  # -xx prints every byte as \xNN, so the payloads compare exactly.
-  set(command "${STRACE}" -qq -xx -s 65536 -e trace=write -e signal=none -o "${trace_file}"
-              ${command})
-endif()
-set(command ${WRAPPER} ${command})
-if(ENV)
-  set(command "${CMAKE_COMMAND}" -E env ${ENV} ${command})
-endif()
-if(STDOUT STREQUAL "closed")
-  set(command "${SH}" -c "exec \"$@\" >&-" sh ${command})
-endif()
+# Sets `command` in the caller: the program, as the case runs it, with `env` added to ENV.
+function(set_command env)
+  set(run ${EMULATOR} "${PROGRAM}")
+  if(FAIL_WRITE)
+    # -P counts only the writes to that file, whatever else the process or its runtime writes.
+    # Invocations are counted per system call: a C library flushes stdout with one of the two.
+    set(run "${STRACE}" -qq -o /dev/null -P "${stdout_file}" -e trace=write,writev
+            -e inject=write,writev:error=ENOSPC:when=${FAIL_WRITE} ${run})
+  endif()
+  if(TRACE_WRITES)
+    # -xx prints every byte as \xNN, so the payloads compare exactly.
+    set(run "${STRACE}" -qq -xx -s 65536 -e trace=write,writev -e signal=none
+            -o "${trace_file}" ${run})
+  endif()
+  set(run ${WRAPPER} ${run})
+  set(env ${ENV} ${env})
+  if(env)
+    set(run "${CMAKE_COMMAND}" -E env ${env} ${run})
+  endif()
+  if(STDOUT STREQUAL "closed")
+    set(run "${SH}" -c "exec \"$@\" >&-" sh ${run})
+  endif()
+  set(command ${run} PARENT_SCOPE)
+endfunction()
 
-# Runs the program once and sets `out` and `err` (as hex) and `status` in the caller.
+# Runs `command` once and sets `out` and `err` (as hex) and `status` in the caller.
 function(run_once)
   set(out "" PARENT_SCOPE)
   if(STDOUT STREQUAL "file")
@@ -192,25 +222,87 @@ function(fail what due got)
   set(failures "${failures}\n  ${what}: expected ${due}\n  ${what}: got      ${got}" PARENT_SCOPE)
 endfunction()
 
+# Compares the last run with what is due; `run` names it in any mismatch.
+macro(check_run run)
+  if(STDOUT MATCHES "^(file|pipe)$" AND NOT out STREQUAL due_stdout_hex)
+    fail("${run}stdout" "${due_stdout_hex}" "${out}")
+  endif()
+  if(NOT err STREQUAL due_stderr_hex)
+    fail("${run}stderr" "${due_stderr_hex}" "${err}")
+  endif()
+  if(NOT status STREQUAL due_status)
+    fail("${run}exit status" "${due_status}" "${status}" as_text)
+  endif()
+endmacro()
+
+if(FAIL_ALLOCATION)
+  # Far more than any standard library needs for four map entries, and few enough to stay quick.
+  set(cap 100)
+  set(n 1)
+  while(TRUE)
+    set_command("FAIL_ALLOCATION=${n};FAIL_ALLOCATION_REPORT=${report_file}")
+    file(REMOVE "${report_file}")
+    run_once()
+    if(NOT EXISTS "${report_file}")
+      break()
+    endif()
+    list(LENGTH EXPECT_LINES entries)
+    if(n LESS_EQUAL entries)
+      math(EXPR index "${n} - 1")
+    else()
+      math(EXPR index "${entries} - 1")
+    endif()
+    list(GET EXPECT_LINES ${index} lines)
+    set_due(${lines} "${EXPECT_STDERR}")
+    set(due_status ${EXPECT_STATUS})
+    check_run("allocation ${n} failed: ")
+    if(n EQUAL cap)
+      fail("allocations" "fewer than ${cap}" "${cap} or more" as_text)
+      break()
+    endif()
+    math(EXPR n "${n} + 1")
+  endwhile()
+  math(EXPR allocations "${n} - 1")
+  if(allocations EQUAL 0)
+    fail("allocations" "at least one" "none" as_text)
+  endif()
+  set_due(${line_count} "")
+  set(due_status 0)
+  check_run("no allocation failed (run ${n}): ")
+  if(DEFINED ALLOCATIONS AND NOT allocations EQUAL ALLOCATIONS)
+    fail("allocations" "${ALLOCATIONS}" "${allocations}" as_text)
+  endif()
+  if(failures)
+    message(FATAL_ERROR "${NAME}:${failures}")
+  endif()
+  message("${NAME}: ${allocations} allocations, each one's failure handled")
+  return()
+endif()
+
+if(NOT DEFINED EXPECT_LINES)
+  set(EXPECT_LINES ${line_count})
+endif()
+if(NOT DEFINED EXPECT_STDERR)
+  set(EXPECT_STDERR "")
+endif()
+set_due(${EXPECT_LINES} "${EXPECT_STDERR}")
+set(due_status ${EXPECT_STATUS})
+set_command("")
 run_once()
-if(STDOUT MATCHES "^(file|pipe)$" AND NOT out STREQUAL due_stdout_hex)
-  fail("stdout" "${due_stdout_hex}" "${out}")
-endif()
-if(NOT err STREQUAL due_stderr_hex)
-  fail("stderr" "${due_stderr_hex}" "${err}")
-endif()
-if(NOT status STREQUAL EXPECT_STATUS)
-  fail("exit status" "${EXPECT_STATUS}" "${status}" as_text)
-endif()
+check_run("")
 
 if(TRACE_WRITES)
   # Every write to stdout must end in a line end. With as many writes as lines, and the writes
-  # adding up to the listing, each write then carries exactly one whole line.
-  file(STRINGS "${trace_file}" trace REGEX "^write\\(1, ")
+  # adding up to the listing, each write then carries exactly one whole line. A writev counts as
+  # one write of all its buffers.
+  file(STRINGS "${trace_file}" trace REGEX "^writev?\\(1, ")
   set(written "")
   set(writes 0)
   foreach(call IN LISTS trace)
-    string(REGEX REPLACE "^write\\(1, \"([^\"]*)\".*" "\\1" payload "${call}")
+    string(REGEX REPLACE "^writev?\\(1, " "" arguments "${call}")
+    string(REGEX MATCHALL "\"[^\"]*\"" buffers "${arguments}")
+    string(REPLACE "\"" "" payload "${buffers}")
+    string(REPLACE ";" "" payload "${payload}")
     string(REPLACE "\\x" "" payload "${payload}")
     if(NOT payload MATCHES "0a$")
       visible("${payload}" shown)
