@@ -55,8 +55,7 @@ if(NOT FETCHCONTENT_SOURCE_DIR_GOOGLETEST)
   set(googletest_url "${googletest_archive}")
 endif()
 
-FetchContent_Declare(googletest URL "${googletest_url}" URL_HASH "SHA256=${googletest_sha256}"
-                     SYSTEM)
+FetchContent_Declare(googletest URL "${googletest_url}" URL_HASH "SHA256=${googletest_sha256}")
 
 # Only GoogleTest itself, built into the tests and never installed. Cache entries, because
 # GoogleTest's own option() calls would otherwise reset them.
@@ -65,6 +64,8 @@ set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
 FetchContent_MakeAvailable(googletest)
 
-# The project's gates are for its own code.
-set_target_properties(gtest gtest_main PROPERTIES COMPILE_WARNING_AS_ERROR OFF CXX_CLANG_TIDY "")
+# The project's gates are for its own code: GoogleTest's headers are system headers to the tests
+# (the target property, as CMake 3.25 passes FetchContent_Declare's SYSTEM on to a download).
+set_target_properties(gtest gtest_main PROPERTIES SYSTEM ON COMPILE_WARNING_AS_ERROR OFF
+                                                  CXX_CLANG_TIDY "")
 include(GoogleTest)
