@@ -7,8 +7,9 @@
 include(FetchContent)
 
 set(googletest_release release-1.12.1)
-set(googletest_url
-    "https://github.com/google/googletest/archive/refs/tags/${googletest_release}.tar.gz")
+set(GOOGLETEST_URL
+    "https://github.com/google/googletest/archive/refs/tags/${googletest_release}.tar.gz"
+    CACHE STRING "Where to download GoogleTest's pinned release from (its hash is checked)")
 set(googletest_sha256 81964fe578e9bd7c94dfdb09c8e4d6e6759e19967e397dbea48d1c10e45d0df2)
 set(googletest_debian_sources /usr/src/googletest)
 
@@ -16,6 +17,7 @@ if(NOT FETCHCONTENT_SOURCE_DIR_GOOGLETEST AND EXISTS "${googletest_debian_source
   set(FETCHCONTENT_SOURCE_DIR_GOOGLETEST "${googletest_debian_sources}")
 endif()
 
+set(googletest_source "${GOOGLETEST_URL}")
 if(NOT FETCHCONTENT_SOURCE_DIR_GOOGLETEST)
   # Downloaded here rather than by FetchContent, so that a machine that cannot reach it gets one
   # message that says what to do instead.
@@ -26,7 +28,7 @@ if(NOT FETCHCONTENT_SOURCE_DIR_GOOGLETEST)
       set(googletest_problem "downloads are off (FETCHCONTENT_FULLY_DISCONNECTED)")
     else()
       message(STATUS "Downloading GoogleTest ${googletest_release}")
-      file(DOWNLOAD "${googletest_url}" "${googletest_archive}.part"
+      file(DOWNLOAD "${GOOGLETEST_URL}" "${googletest_archive}.part"
            STATUS googletest_status INACTIVITY_TIMEOUT 30)
       list(GET googletest_status 0 googletest_code)
       if(googletest_code EQUAL 0)
@@ -48,14 +50,14 @@ if(NOT FETCHCONTENT_SOURCE_DIR_GOOGLETEST)
         "The tests need GoogleTest's sources (${googletest_release}). Either install them (on "
         "Debian: apt-get install googletest), or pass their folder with "
         "-DFETCHCONTENT_SOURCE_DIR_GOOGLETEST=<path>, or configure where the build can download "
-        "${googletest_url}.\n"
+        "${GOOGLETEST_URL}.\n"
         "To build the programs alone, configure with -DBUILD_TESTING=OFF (the run preset does).")
     endif()
   endif()
-  set(googletest_url "${googletest_archive}")
+  set(googletest_source "${googletest_archive}")
 endif()
 
-FetchContent_Declare(googletest URL "${googletest_url}" URL_HASH "SHA256=${googletest_sha256}")
+FetchContent_Declare(googletest URL "${googletest_source}" URL_HASH "SHA256=${googletest_sha256}")
 
 # Only GoogleTest itself, built into the tests and never installed. Cache entries, because
 # GoogleTest's own option() calls would otherwise reset them.

@@ -12,7 +12,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# -L makes the cross tree the guest's root, so the guest's /lib is /usr/<triple>/lib. Naming it first
-# keeps the loader off the host's cache, which would send a 32-bit x86 guest to the host's own
-# i386 libraries where those are installed.
+# -L makes the cross tree the guest's root, so the guest's /lib is /usr/<triple>/lib. Naming it
+# first keeps the loader off the host's cache, which would send a 32-bit x86 guest to the host's
+# own i386 libraries where those are installed.
 set(CMAKE_CROSSCOMPILING_EMULATOR "${QEMU_PROGRAM};-L;/usr/${LINUX_TRIPLE};-E;LD_LIBRARY_PATH=/lib")
