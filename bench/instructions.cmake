@@ -37,8 +37,10 @@ endfunction()
 count_instructions("${PROGRAM}" program_count)
 count_instructions("${BASELINE}" baseline_count)
 math(EXPR extra "${program_count} - ${baseline_count}")
-message("${NAME}: ${program_count} instructions; printing the lines alone: ${baseline_count}; "
-        "the table adds ${extra} (at most ${MAX_EXTRA} allowed)")
+get_filename_component(program_name "${PROGRAM}" NAME)
+get_filename_component(baseline_name "${BASELINE}" NAME)
+message("MEASURED: ${program_name} ${program_count} instructions, ${baseline_name} "
+        "${baseline_count}: the table adds ${extra} (at most ${MAX_EXTRA})")
 if(extra GREATER MAX_EXTRA)
   message(FATAL_ERROR "${NAME}: the table adds ${extra} instructions, over ${MAX_EXTRA}")
 endif()

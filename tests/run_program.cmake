@@ -4,10 +4,17 @@
 #   PROGRAM        the program
 #   EMULATOR       what runs it when it was built for another platform (a list; may be empty)
 #   ENV            VAR=VALUE settings for its environment (a list)
-#   WRAPPER        a command to run it under, such as valgrind (a list)
-#   NEEDS          what the case needs of the machine: strace, valgrind, dev-full, closed-stdout;
-#                  a case whose needs are not met reports SKIPPED
-#   STDOUT         file (the default), pipe, dev-full or closed
+#   NEEDS          what the case needs of the machine: strace, valgrind, dev-full, closed-stdout,
+#                  sigpipe (a platform that has it); a case whose needs are not met reports
+#                  SKIPPED
+#   STDOUT         file (the default), pipe, dev-full, closed, or reader-gone: a pipe whose
+#                  reader has gone before the program starts
+#   IGNORE_SIGPIPE ON: start the program with SIGPIPE ignored (Windows has no SIGPIPE)
+#   MEMCHECK       ON: run it under valgrind memcheck, which must find no error and no block
+#                  left allocated at the end, but those that SUPPRESSIONS accepts
+#   SUPPRESSIONS   with MEMCHECK: a valgrind suppressions file for the blocks the program leaves
+#                  to the end of the process on purpose
+#   KEPT_BLOCKS    with MEMCHECK: exactly how many blocks are left at the end (default 0)
 #   TRACE_WRITES   ON: also demand that each write to stdout carries exactly one whole line
 #   FAIL_WRITE     n: the nth write to stdout fails with ENOSPC (stdout is then a file)
 #   FAIL_ALLOCATION ON: run the program (built with failing_new.cpp) with its 1st allocation
@@ -21,7 +28,8 @@
 #                  FAIL_ALLOCATION a list, for allocation 1, 2, ..., whose last entry holds for
 #                  every later one
 #   EXPECT_STDERR  the one line due on stderr, without its line end (default: nothing at all)
-#   EXPECT_STATUS  the exit status (default 0)
+#   EXPECT_STATUS  the exit status (default 0), or the signal that must end the program, named
+#                  as CMake names it (SIGPIPE)
 #   NEWLINE        LF or CRLF: the line end of a text stream on the program's platform
 #   TARGET_WINDOWS ON when the program is a Windows executable
 #   WORK_DIR       where the case may keep its files
@@ -36,6 +44,8 @@ set(stderr_file "${WORK_DIR}/${NAME}.stderr")
 set(trace_file "${WORK_DIR}/${NAME}.writes")
 set(scratch_file "${WORK_DIR}/${NAME}.due")
 set(report_file "${WORK_DIR}/${NAME}.failed_allocation")
+set(fifo_file "${WORK_DIR}/${NAME}.fifo")
+set(valgrind_log "${WORK_DIR}/${NAME}.valgrind")
 
 if(EMULATOR AND TARGET_WINDOWS)
   set(emulator_name wine)
@@ -54,6 +64,9 @@ macro(require_tool var tool)
   endif()
 endmacro()
 
+if(MEMCHECK)
+  list(APPEND NEEDS valgrind)
+endif()
 foreach(need IN LISTS NEEDS)
   if(need STREQUAL "strace")
     if(TARGET_WINDOWS)
@@ -80,6 +93,9 @@ foreach(need IN LISTS NEEDS)
     require_tool(VALGRIND valgrind)
   elseif(need STREQUAL "closed-stdout")
     require_tool(SH sh)
+  elseif(need STREQUAL "sigpipe" AND TARGET_WINDOWS)
+    message("SKIPPED: Windows has no SIGPIPE: there a vanished reader only fails the write")
+    return()
   elseif(need STREQUAL "dev-full" AND NOT EXISTS /dev/full)
     message("SKIPPED: this machine has no /dev/full")
     return()
@@ -91,6 +107,12 @@ if(NOT DEFINED STDOUT)
 endif()
 if(STDOUT STREQUAL "pipe")
   require_tool(CAT cat)
+elseif(STDOUT STREQUAL "reader-gone")
+  require_tool(SH sh)
+  require_tool(MKFIFO mkfifo)
+endif()
+if(NOT DEFINED KEPT_BLOCKS)
+  set(KEPT_BLOCKS 0)
 endif()
 if(NOT DEFINED RUNS)
   set(RUNS 1)
@@ -176,13 +198,39 @@ function(set_command env)
     set(run "${STRACE}" -qq -xx -s 65536 -e trace=write,writev -e signal=none
             -o "${trace_file}" ${run})
   endif()
-  set(run ${WRAPPER} ${run})
+  if(MEMCHECK)
+    # Its report goes to a file of its own, so stderr stays the program's.
+    set(memcheck "${VALGRIND}" "--log-file=${valgrind_log}" --error-exitcode=99
+                 --leak-check=full --show-leak-kinds=all --errors-for-leak-kinds=all)
+    if(SUPPRESSIONS)
+      list(APPEND memcheck "--suppressions=${SUPPRESSIONS}")
+    endif()
+    set(run ${memcheck} ${run})
+  endif()
   set(env ${ENV} ${env})
   if(env)
     set(run "${CMAKE_COMMAND}" -E env ${env} ${run})
   endif()
   if(STDOUT STREQUAL "closed")
     set(run "${SH}" -c "exec \"$@\" >&-" sh ${run})
+  elseif(STDOUT STREQUAL "reader-gone")
+    # A reader opens the pipe and ends at once; only when it has gone does the program start,
+    # with its stdout on the pipe's write end. (No semicolons: this is a CMake list.)
+    set(run "${SH}" -c [[
+      fifo=$1
+      shift
+      : <"$fifo" &
+      exec 4>"$fifo"
+      wait
+      exec "$@" >&4 4>&-
+    ]] sh "${fifo_file}" ${run})
+  endif()
+  if(IGNORE_SIGPIPE AND NOT TARGET_WINDOWS)
+    # A signal ignored when a program starts stays ignored in it.
+    set(run "${SH}" -c [[
+      trap '' PIPE
+      exec "$@"
+    ]] sh ${run})
   endif()
   set(command ${run} PARENT_SCOPE)
 endfunction()
@@ -200,7 +248,14 @@ function(run_once)
   elseif(STDOUT STREQUAL "dev-full")
     execute_process(COMMAND ${command} OUTPUT_FILE /dev/full ERROR_FILE "${stderr_file}"
                     RESULT_VARIABLE result)
-  elseif(STDOUT STREQUAL "closed")
+  elseif(STDOUT MATCHES "^(closed|reader-gone)$")
+    if(STDOUT STREQUAL "reader-gone")
+      file(REMOVE "${fifo_file}")
+      execute_process(COMMAND "${MKFIFO}" "${fifo_file}" RESULT_VARIABLE made)
+      if(NOT made EQUAL 0)
+        message(FATAL_ERROR "${NAME}: mkfifo ${fifo_file} failed: ${made}")
+      endif()
+    endif()
     execute_process(COMMAND ${command} ERROR_FILE "${stderr_file}" RESULT_VARIABLE result)
   else()
     message(FATAL_ERROR "unknown STDOUT '${STDOUT}'")
@@ -277,7 +332,7 @@ if(FAIL_ALLOCATION)
   if(failures)
     message(FATAL_ERROR "${NAME}:${failures}")
   endif()
-  message("${NAME}: ${allocations} allocations, each one's failure handled")
+  message("MEASURED: allocations: ${allocations}, each one's failure handled")
   return()
 endif()
 
@@ -292,6 +347,26 @@ set(due_status ${EXPECT_STATUS})
 set_command("")
 run_once()
 check_run("")
+
+if(MEMCHECK)
+  file(READ "${valgrind_log}" log)
+  if(status STREQUAL "99")
+    # What valgrind found, without the banner it starts with.
+    string(REGEX REPLACE "^.*\n==[0-9]+== (Command|Parent PID): [^\n]*\n" "" findings "${log}")
+    string(STRIP "${findings}" findings)
+    string(REPLACE "\n" "\n    " findings "${findings}")
+    string(APPEND failures "\n  valgrind found:\n    ${findings}")
+  elseif(log MATCHES "in use at exit: [0-9,]+ bytes in ([0-9,]+) blocks")
+    # A suppression accepts any number of blocks: it is this count that holds them to the ones
+    # left on purpose.
+    string(REPLACE "," "" kept "${CMAKE_MATCH_1}")
+    if(NOT kept EQUAL KEPT_BLOCKS)
+      fail("blocks left at the end" "${KEPT_BLOCKS}" "${kept}" as_text)
+    endif()
+  else()
+    fail("valgrind's heap summary" "in its log, ${valgrind_log}" "none" as_text)
+  endif()
+endif()
 
 if(TRACE_WRITES)
   # Every write to stdout must end in a line end. With as many writes as lines, and the writes
@@ -335,4 +410,13 @@ endif()
 
 if(failures)
   message(FATAL_ERROR "${NAME}:${failures}")
+endif()
+if(TRACE_WRITES)
+  message("MEASURED: writes to stdout: ${writes}, each of one whole line")
+endif()
+if(MEMCHECK AND KEPT_BLOCKS EQUAL 0)
+  message("MEASURED: no memory error, and every block freed")
+elseif(MEMCHECK)
+  message("MEASURED: no memory error; every block freed but the ${KEPT_BLOCKS} kept to the end on "
+          "purpose")
 endif()

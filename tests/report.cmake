@@ -1,0 +1,67 @@
+# Prints what the last test run in a build folder measured and what it skipped, and why: ctest
+# itself shows a case's output only with -V or when the case fails. A case says it on a line of
+# its own, "MEASURED: ..." or "SKIPPED: ..."; this reads those lines back from ctest's log of the
+# run. Run with `cmake -DBUILD_DIR=... -P` this file (the build target `report` does).
+cmake_minimum_required(VERSION 3.25)
+
+set(log "${BUILD_DIR}/Testing/Temporary/LastTest.log")
+if(NOT EXISTS "${log}")
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E echo "No test has run in ${BUILD_DIR} yet.")
+  return()
+endif()
+
+# The log becomes a list of its lines. Semicolons separate a list's elements, and square brackets
+# can hide them, so these three stand aside as other bytes until the report is printed.
+string(ASCII 1 semicolon)
+string(ASCII 2 open_bracket)
+string(ASCII 3 close_bracket)
+file(READ "${log}" text)
+string(REPLACE ";" "${semicolon}" text "${text}")
+string(REPLACE "[" "${open_bracket}" text "${text}")
+string(REPLACE "]" "${close_bracket}" text "${text}")
+string(REPLACE "\n" ";" lines "${text}")
+
+set(started "")
+set(name "")
+set(cases 0)
+set(measured "")
+set(skipped "")
+set(failed "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^Start testing: (.*)$")
+    set(started " (started ${CMAKE_MATCH_1})")
+  elseif(line MATCHES "^[0-9]+/[0-9]+ Testing: (.*)$")
+    set(name "${CMAKE_MATCH_1}")
+    math(EXPR cases "${cases} + 1")
+  elseif(line MATCHES "^MEASURED: (.*)$")
+    list(APPEND measured "  ${name}: ${CMAKE_MATCH_1}")
+  elseif(line MATCHES "^SKIPPED: (.*)$")
+    list(APPEND skipped "  ${name}: ${CMAKE_MATCH_1}")
+  elseif(line STREQUAL "Test Failed.")
+    list(APPEND failed "  ${name}")
+  endif()
+endforeach()
+
+list(LENGTH skipped skips)
+list(LENGTH failed failures)
+math(EXPR passed "${cases} - ${skips} - ${failures}")
+set(report "Last test run${started}: ${cases} cases, ${passed} passed, ${skips} skipped")
+if(failures)
+  string(APPEND report ", ${failures} failed")
+endif()
+string(APPEND report ".")
+set(parts measured skipped failed)
+set(headings "Measured" "Skipped, and why" "Failed")
+# In name order: the log has them in the order they ended, which parallel runs vary.
+foreach(part heading IN ZIP_LISTS parts headings)
+  if(${part})
+    list(SORT ${part})
+    list(JOIN ${part} "\n" entries)
+    string(APPEND report "\n${heading}:\n${entries}")
+  endif()
+endforeach()
+string(REPLACE "${semicolon}" ";" report "${report}")
+string(REPLACE "${open_bracket}" "[" report "${report}")
+string(REPLACE "${close_bracket}" "]" report "${report}")
+# On stdout, where a report belongs; message() would write to stderr.
+execute_process(COMMAND "${CMAKE_COMMAND}" -E echo "${report}")
