@@ -1,0 +1,171 @@
+# What a case expects of its program and how it judges what it got: the bytes due on stdout and
+# stderr, a readable form of bytes, the record of each mismatch, and the verdicts on one run, on
+# memcheck's log and on the trace of the writes. Included by the runners' entry points, whose
+# options (EXPECT_STDOUT, EXPECT_STDERR, EXPECT_STATUS, NEWLINE, MEMCHECK, KEPT_BLOCKS, NAME) it
+# reads. Bytes are compared as hex: CMake's text reads drop the CR of a CR LF.
+
+if(NEWLINE STREQUAL "CRLF")
+  set(eol "\r\n")
+else()
+  set(eol "\n")
+endif()
+
+file(READ "${EXPECT_STDOUT}" listing)
+string(REGEX MATCHALL "[^\n]*\n" listing_lines "${listing}")
+list(LENGTH listing_lines line_count)
+
+# Sets `out_var` to the bytes of `hex` in quotes, with CR, LF and other controls escaped.
+function(visible hex out_var)
+  set(text "")
+  string(LENGTH "${hex}" length)
+  set(at 0)
+  while(at LESS length)
+    string(SUBSTRING "${hex}" ${at} 2 byte)
+    math(EXPR code "0x${byte}")
+    if(code EQUAL 13)
+      string(APPEND text "\\r")
+    elseif(code EQUAL 10)
+      string(APPEND text "\\n")
+    elseif(code LESS 32 OR code GREATER 126)
+      string(APPEND text "\\x${byte}")
+    else()
+      string(ASCII ${code} char)
+      string(APPEND text "${char}")
+    endif()
+    math(EXPR at "${at} + 2")
+  endwhile()
+  set(${out_var} "\"${text}\"" PARENT_SCOPE)
+endfunction()
+
+# Sets `due_stdout_hex` and `due_lines` in the caller to the first `lines` lines of the listing,
+# in the platform's line ends, and `due_stderr_hex` to the line `stderr_line` (none when empty).
+function(set_due lines stderr_line)
+  set(text "")
+  set(count 0)
+  foreach(line IN LISTS listing_lines)
+    if(count EQUAL lines)
+      break()
+    endif()
+    string(REPLACE "\n" "${eol}" line "${line}")
+    string(APPEND text "${line}")
+    math(EXPR count "${count} + 1")
+  endforeach()
+  string(HEX "${text}" hex)
+  set(due_stdout_hex "${hex}" PARENT_SCOPE)
+  set(due_lines ${count} PARENT_SCOPE)
+  set(hex "")
+  if(NOT stderr_line STREQUAL "")
+    string(HEX "${stderr_line}${eol}" hex)
+  endif()
+  set(due_stderr_hex "${hex}" PARENT_SCOPE)
+endfunction()
+
+# Records a mismatch; `due` and `got` are hex unless `as_text` is given.
+function(fail what due got)
+  if(NOT ARGV3 STREQUAL "as_text")
+    visible("${due}" due)
+    visible("${got}" got)
+  endif()
+  set_property(GLOBAL APPEND_STRING PROPERTY case_failures
+               "\n  ${what}: expected ${due}\n  ${what}: got      ${got}")
+endfunction()
+
+# Compares the last run (`out`, `err`, `status`) with what is due; `run` names it in any
+# mismatch. A run under memcheck is judged on everything but its stdout, which is the output
+# cases' job: valgrind's own arithmetic may format a number otherwise (its long double has 64
+# bits, not 80, and some C libraries print a double through one).
+function(check_run run)
+  if(STDOUT MATCHES "^(file|pipe)$" AND NOT MEMCHECK AND NOT out STREQUAL due_stdout_hex)
+    fail("${run}stdout" "${due_stdout_hex}" "${out}")
+  endif()
+  if(NOT err STREQUAL due_stderr_hex)
+    fail("${run}stderr" "${due_stderr_hex}" "${err}")
+  endif()
+  if(NOT status STREQUAL due_status)
+    fail("${run}exit status" "${due_status}" "${status}" as_text)
+  endif()
+endfunction()
+
+# Compares run `run` with the first one (`first_out`, `first_err`, `first_status`), and names each
+# of stdout, stderr and the exit status that differs.
+function(check_repeat run)
+  set(differs "differs from run 1's")
+  if(NOT out STREQUAL first_out)
+    fail("run ${run}: stdout ${differs}" "${first_out}" "${out}")
+  endif()
+  if(NOT err STREQUAL first_err)
+    fail("run ${run}: stderr ${differs}" "${first_err}" "${err}")
+  endif()
+  if(NOT status STREQUAL first_status)
+    fail("run ${run}: exit status ${differs}" "${first_status}" "${status}" as_text)
+  endif()
+endfunction()
+
+# Judges memcheck's log of the last run: no error, an allocation seen at all, and exactly
+# KEPT_BLOCKS blocks left at the end.
+function(check_memcheck)
+  file(READ "${valgrind_log}" log)
+  if(status STREQUAL "99")
+    # What valgrind found, without the banner it starts with.
+    string(REGEX REPLACE "^.*\n==[0-9]+== (Command|Parent PID): [^\n]*\n" "" findings "${log}")
+    string(STRIP "${findings}" findings)
+    string(REPLACE "\n" "\n    " findings "${findings}")
+    set_property(GLOBAL APPEND_STRING PROPERTY case_failures "\n  valgrind found:\n    ${findings}")
+  endif()
+  if(log MATCHES "total heap usage: 0 allocs")
+    # Every program here allocates, if only its C++ runtime does: a heap valgrind saw nothing of
+    # is one it did not watch, and "every block freed" would be a claim about nothing.
+    fail("allocations valgrind saw" "at least one" "none: it did not watch this program's heap"
+         as_text)
+  elseif(log MATCHES "in use at exit: [0-9,]+ bytes in ([0-9,]+) blocks")
+    # A suppression accepts any number of blocks: it is this count that holds them to the ones
+    # left on purpose.
+    string(REPLACE "," "" kept "${CMAKE_MATCH_1}")
+    if(NOT kept EQUAL KEPT_BLOCKS)
+      fail("blocks left at the end" "${KEPT_BLOCKS}" "${kept}" as_text)
+    endif()
+  else()
+    fail("valgrind's heap summary" "in its log, ${valgrind_log}" "none" as_text)
+  endif()
+endfunction()
+
+# Judges the trace of the last run's writes to stdout: every write ends in a line end, there are
+# as many as lines due, and together they are the bytes due, so each carries exactly one whole
+# line. A writev counts as one write of all its buffers. Sets `writes` in the caller.
+function(check_writes)
+  file(STRINGS "${trace_file}" trace REGEX "^writev?\\(1, ")
+  set(written "")
+  set(count 0)
+  foreach(call IN LISTS trace)
+    string(REGEX REPLACE "^writev?\\(1, " "" arguments "${call}")
+    string(REGEX MATCHALL "\"[^\"]*\"" buffers "${arguments}")
+    string(REPLACE "\"" "" payload "${buffers}")
+    string(REPLACE ";" "" payload "${payload}")
+    string(REPLACE "\\x" "" payload "${payload}")
+    if(NOT payload MATCHES "0a$")
+      visible("${payload}" shown)
+      fail("write ${count}" "one whole line" "${shown}" as_text)
+    endif()
+    string(APPEND written "${payload}")
+    math(EXPR count "${count} + 1")
+  endforeach()
+  if(NOT count EQUAL due_lines)
+    fail("writes to stdout" "${due_lines}" "${count}" as_text)
+  endif()
+  if(NOT written STREQUAL due_stdout_hex)
+    fail("bytes written" "${due_stdout_hex}" "${written}")
+  endif()
+  set(writes ${count} PARENT_SCOPE)
+endfunction()
+
+# Ends the case: as failed, with every mismatch recorded, or as passed, with each of its
+# arguments on a MEASURED: line for the report.
+function(end_case)
+  get_property(failures GLOBAL PROPERTY case_failures)
+  if(failures)
+    message(FATAL_ERROR "${NAME}:${failures}")
+  endif()
+  foreach(measured IN LISTS ARGN)
+    message("MEASURED: ${measured}")
+  endforeach()
+endfunction()
