@@ -1,7 +1,11 @@
-# Counts the instructions a program runs, with callgrind, and bounds how many more it runs than a
-# program that only prints the same lines. Counts, unlike times, repeat exactly for the same
-# binary. Run with `cmake -DPROGRAM=... -DBASELINE=... -DEMULATOR=... -DSANITIZE=...
-# -DMAX_EXTRA=... -DWORK_DIR=... -DNAME=... -P` this file.
+# Counts the instructions a program runs, with callgrind, and bounds how many more it runs in
+# `main` than a program that only prints the same lines. Counts, unlike times, repeat exactly for
+# the same binary. The bound is on `main` alone, with every symbol bound at start-up
+# (LD_BIND_NOW): that is the table's own work. The rest of a process's count, its start-up and
+# the dynamic linker binding each function on its first call, varies with the C library and the
+# distribution's linker defaults; it is measured for the report, not bounded. Run with
+# `cmake -DPROGRAM=... -DBASELINE=... -DEMULATOR=... -DSANITIZE=... -DMAX_EXTRA=...
+# -DWORK_DIR=... -DNAME=... -P` this file.
 cmake_minimum_required(VERSION 3.25)
 
 if(EMULATOR)
@@ -20,27 +24,43 @@ if(NOT VALGRIND)
   return()
 endif()
 
-function(count_instructions program out_var)
+# Sets `out_var` to the instructions `program` runs: in `main` alone, with every symbol bound at
+# start-up, when `scope` is main, or in the whole process when it is process.
+function(count_instructions program scope out_var)
   get_filename_component(name "${program}" NAME)
-  set(profile "${WORK_DIR}/${NAME}.${name}.callgrind")
-  execute_process(COMMAND "${VALGRIND}" --tool=callgrind "--callgrind-out-file=${profile}"
-                          "${program}"
-                  OUTPUT_QUIET ERROR_QUIET RESULT_VARIABLE result)
+  set(profile "${WORK_DIR}/${NAME}.${name}.${scope}.callgrind")
+  set(run "${VALGRIND}" --tool=callgrind "--callgrind-out-file=${profile}")
+  if(scope STREQUAL "main")
+    set(run "${CMAKE_COMMAND}" -E env LD_BIND_NOW=1 ${run} --toggle-collect=main)
+  endif()
+  execute_process(COMMAND ${run} "${program}" OUTPUT_QUIET ERROR_QUIET RESULT_VARIABLE result)
   if(NOT result EQUAL 0)
     message(FATAL_ERROR "${program} under callgrind ended with ${result}")
   endif()
   file(STRINGS "${profile}" summary REGEX "^summary: [0-9]+$")
   string(REGEX REPLACE "^summary: " "" count "${summary}")
+  if(NOT count GREATER 0)
+    message(FATAL_ERROR "callgrind counted no instruction in ${scope} of ${program}")
+  endif()
   set(${out_var} ${count} PARENT_SCOPE)
 endfunction()
 
-count_instructions("${PROGRAM}" program_count)
-count_instructions("${BASELINE}" baseline_count)
-math(EXPR extra "${program_count} - ${baseline_count}")
 get_filename_component(program_name "${PROGRAM}" NAME)
 get_filename_component(baseline_name "${BASELINE}" NAME)
-message("MEASURED: ${program_name} ${program_count} instructions, ${baseline_name} "
-        "${baseline_count}: the table adds ${extra} (at most ${MAX_EXTRA})")
+foreach(scope IN ITEMS main process)
+  count_instructions("${PROGRAM}" ${scope} program_${scope})
+  count_instructions("${BASELINE}" ${scope} baseline_${scope})
+endforeach()
+math(EXPR extra "${program_main} - ${baseline_main}")
+# The whole-process ratio, to three decimals, in integers.
+math(EXPR ratio "(${program_process} * 1000 + ${baseline_process} / 2) / ${baseline_process}")
+math(EXPR ratio_units "${ratio} / 1000")
+math(EXPR ratio_thousandths "${ratio} % 1000 + 1000")
+string(SUBSTRING "${ratio_thousandths}" 1 3 ratio_thousandths)
+message("MEASURED: main: ${program_name} ${program_main} instructions, ${baseline_name} "
+        "${baseline_main}: the table adds ${extra} (at most ${MAX_EXTRA}). Whole process: "
+        "${program_process} and ${baseline_process}, ${ratio_units}.${ratio_thousandths} times "
+        "the floor")
 if(extra GREATER MAX_EXTRA)
-  message(FATAL_ERROR "${NAME}: the table adds ${extra} instructions, over ${MAX_EXTRA}")
+  message(FATAL_ERROR "${NAME}: the table adds ${extra} instructions to main, over ${MAX_EXTRA}")
 endif()
