@@ -10,6 +10,13 @@ else()
   set(eol "\n")
 endif()
 
+if(NOT DEFINED EXPECT_STDERR)
+  set(EXPECT_STDERR "")
+endif()
+if(NOT DEFINED EXPECT_STATUS)
+  set(EXPECT_STATUS 0)
+endif()
+
 file(READ "${EXPECT_STDOUT}" listing)
 string(REGEX MATCHALL "[^\n]*\n" listing_lines "${listing}")
 list(LENGTH listing_lines line_count)
@@ -70,35 +77,32 @@ function(fail what due got)
                "\n  ${what}: expected ${due}\n  ${what}: got      ${got}")
 endfunction()
 
-# Compares the last run (`out`, `err`, `status`) with what is due; `run` names it in any
-# mismatch. A run under memcheck is judged on everything but its stdout, which is the output
-# cases' job: valgrind's own arithmetic may format a number otherwise (its long double has 64
-# bits, not 80, and some C libraries print a double through one).
-function(check_run run)
-  if(STDOUT MATCHES "^(file|pipe)$" AND NOT MEMCHECK AND NOT out STREQUAL due_stdout_hex)
-    fail("${run}stdout" "${due_stdout_hex}" "${out}")
+# Compares the last run (`out`, `err`, `status`) with `due_out`, `due_err` (as hex) and
+# `due_exit`; `run` names the run in any mismatch. A run under memcheck is judged on everything
+# but its stdout, which is the output cases' job: valgrind's own arithmetic may format a number
+# otherwise (its long double has 64 bits, not 80, and some C libraries print a double through
+# one).
+function(compare_run run due_out due_err due_exit)
+  if(STDOUT MATCHES "^(file|pipe)$" AND NOT MEMCHECK AND NOT out STREQUAL due_out)
+    fail("${run}stdout" "${due_out}" "${out}")
   endif()
-  if(NOT err STREQUAL due_stderr_hex)
-    fail("${run}stderr" "${due_stderr_hex}" "${err}")
+  if(NOT err STREQUAL due_err)
+    fail("${run}stderr" "${due_err}" "${err}")
   endif()
-  if(NOT status STREQUAL due_status)
-    fail("${run}exit status" "${due_status}" "${status}" as_text)
+  if(NOT status STREQUAL due_exit)
+    fail("${run}exit status" "${due_exit}" "${status}" as_text)
   endif()
 endfunction()
 
-# Compares run `run` with the first one (`first_out`, `first_err`, `first_status`), and names each
-# of stdout, stderr and the exit status that differs.
+# Compares the last run with what is due (`due_stdout_hex`, `due_stderr_hex`, `due_status`).
+function(check_run run)
+  compare_run("${run}" "${due_stdout_hex}" "${due_stderr_hex}" "${due_status}")
+endfunction()
+
+# Compares run `run` with the first one (`first_out`, `first_err`, `first_status`): each of
+# stdout, stderr and the exit status that differs is named, with both values.
 function(check_repeat run)
-  set(differs "differs from run 1's")
-  if(NOT out STREQUAL first_out)
-    fail("run ${run}: stdout ${differs}" "${first_out}" "${out}")
-  endif()
-  if(NOT err STREQUAL first_err)
-    fail("run ${run}: stderr ${differs}" "${first_err}" "${err}")
-  endif()
-  if(NOT status STREQUAL first_status)
-    fail("run ${run}: exit status ${differs}" "${first_status}" "${status}" as_text)
-  endif()
+  compare_run("run ${run}, against run 1: " "${first_out}" "${first_err}" "${first_status}")
 endfunction()
 
 # Judges memcheck's log of the last run: no error, an allocation seen at all, and exactly

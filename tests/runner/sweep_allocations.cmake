@@ -20,12 +20,6 @@ cmake_minimum_required(VERSION 3.25)
 include("${CMAKE_CURRENT_LIST_DIR}/launch.cmake")
 include("${CMAKE_CURRENT_LIST_DIR}/expect.cmake")
 
-if(NOT DEFINED EXPECT_STDERR)
-  set(EXPECT_STDERR "")
-endif()
-if(NOT DEFINED EXPECT_STATUS)
-  set(EXPECT_STATUS 0)
-endif()
 # failing_new.cpp writes this file just before it fails an allocation, so that a run which made
 # fewer than N allocations tells itself apart from one in which the Nth failed.
 set(report_file "${WORK_DIR}/${NAME}.failed_allocation")
