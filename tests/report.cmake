@@ -55,7 +55,7 @@ foreach(line IN LISTS lines)
     elseif(status STREQUAL "disabled")
       list(APPEND disabled "  ${name}")
     elseif(status STREQUAL "notrun")
-      # Sorted by the line that says why, below.
+      # Skipped or not run: the line that says why, next, tells them apart.
       set(pending_not_run ON)
     else()
       list(APPEND failed "  ${name}")
