@@ -25,3 +25,10 @@ endif()
 if((BUILD_TESTING OR BENCH) AND CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND NOT MSVC)
   add_compile_options(-gdwarf-4)
 endif()
+
+# MinGW links its C++ runtime, libgcc and winpthread as DLLs by default, and such a program starts
+# only where those DLLs are on PATH. Linked in, they leave a program that imports Windows' own
+# DLLs alone, so it starts from Explorer, cmd or PowerShell wherever it is copied.
+if(MINGW)
+  add_link_options(-static)
+endif()

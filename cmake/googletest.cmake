@@ -2,22 +2,30 @@
 # standard library and sanitizers: a copy built elsewhere may not link with (or may not mean the
 # same as) the code it tests. The sources come from, in this order:
 # - FETCHCONTENT_SOURCE_DIR_GOOGLETEST, FetchContent's standard override, when it is set;
-# - the sources Debian's googletest package installs;
-# - a download of the pinned release, checked against its hash.
+# - the sources Debian's googletest package installs, on a host that has Debian's paths;
+# - a download of the pinned release, checked against its hash (on Windows and macOS, where no
+#   copy of the sources comes with the system, this is the usual road).
 include(FetchContent)
 
-set(googletest_release release-1.12.1)
-set(GOOGLETEST_URL
-    "https://github.com/google/googletest/archive/refs/tags/${googletest_release}.tar.gz"
-    CACHE STRING "Where to download GoogleTest's pinned release from (its hash is checked)")
-set(googletest_sha256 81964fe578e9bd7c94dfdb09c8e4d6e6759e19967e397dbea48d1c10e45d0df2)
+set(googletest_release v1.18.0)
+set(GOOGLETEST_URL "" CACHE STRING
+    "A mirror to download GoogleTest's pinned release from, instead of GitHub (its hash is checked)")
+set(googletest_url "${GOOGLETEST_URL}")
+if(NOT googletest_url)
+  set(googletest_url
+      "https://github.com/google/googletest/archive/refs/tags/${googletest_release}.tar.gz")
+endif()
+set(googletest_sha256 b9cf3c3d06dbae3eeca671e2a3ea33f3749e23eaa1389cd92c9d0a575e146128)
 set(googletest_debian_sources /usr/src/googletest)
 
-if(NOT FETCHCONTENT_SOURCE_DIR_GOOGLETEST AND EXISTS "${googletest_debian_sources}/CMakeLists.txt")
+# Under wine a Windows CMake would find Debian's copy through wine's drive Z:, which no Windows
+# machine has.
+if(NOT FETCHCONTENT_SOURCE_DIR_GOOGLETEST AND NOT CMAKE_HOST_WIN32
+   AND EXISTS "${googletest_debian_sources}/CMakeLists.txt")
   set(FETCHCONTENT_SOURCE_DIR_GOOGLETEST "${googletest_debian_sources}")
 endif()
 
-set(googletest_source "${GOOGLETEST_URL}")
+set(googletest_source "${googletest_url}")
 if(NOT FETCHCONTENT_SOURCE_DIR_GOOGLETEST)
   # Downloaded here rather than by FetchContent, so that a machine that cannot reach it gets one
   # message that says what to do instead.
@@ -28,7 +36,7 @@ if(NOT FETCHCONTENT_SOURCE_DIR_GOOGLETEST)
       set(googletest_problem "downloads are off (FETCHCONTENT_FULLY_DISCONNECTED)")
     else()
       message(STATUS "Downloading GoogleTest ${googletest_release}")
-      file(DOWNLOAD "${GOOGLETEST_URL}" "${googletest_archive}.part"
+      file(DOWNLOAD "${googletest_url}" "${googletest_archive}.part"
            STATUS googletest_status INACTIVITY_TIMEOUT 30)
       list(GET googletest_status 0 googletest_code)
       if(googletest_code EQUAL 0)
@@ -50,7 +58,7 @@ if(NOT FETCHCONTENT_SOURCE_DIR_GOOGLETEST)
         "The tests need GoogleTest's sources (${googletest_release}). Either install them (on "
         "Debian: apt-get install googletest), or pass their folder with "
         "-DFETCHCONTENT_SOURCE_DIR_GOOGLETEST=<path>, or configure where the build can download "
-        "${GOOGLETEST_URL}.\n"
+        "${googletest_url}.\n"
         "To build the programs alone, configure with -DBUILD_TESTING=OFF (the run preset does).")
     endif()
   endif()

@@ -11,10 +11,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Self-contained executables: libgcc, the C++ runtime and winpthread are linked in, so a program
-# needs no MinGW DLL beside it and imports only system DLLs.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-
 # The tests run the programs under wine, in a prefix of the build tree's own.
 set(CMAKE_CROSSCOMPILING_EMULATOR
     "${CMAKE_CURRENT_LIST_DIR}/wine-run.sh;${CMAKE_BINARY_DIR}/wineprefix")
