@@ -1,29 +1,19 @@
 # Runs a copy of a program built with failing_new.cpp with its 1st allocation failing, then its
 # 2nd, and so on, until a run makes too few allocations for one to fail. Every run in which an
 # allocation failed must give the result due for it; the last run, the program's normal one.
-# Run with `cmake -D<option>=<value>... -P` this file:
-#
-#   PROGRAM           the program, built with failing_new.cpp
-#   EMULATOR          what runs it when it was built for another platform (a list; may be empty)
-#   ALLOCATIONS       how many allocations the sweep must find (default: any number)
-#   EXPECT_STDOUT     file holding the whole listing, with \n line ends
-#   LINES_WHEN_FAILED how many of the listing's first lines are due when allocation 1, 2, ...
-#                     fails (a list, whose last entry holds for every later allocation)
-#   EXPECT_STDERR     the one line due on stderr when an allocation fails (default: nothing)
-#   EXPECT_STATUS     the exit status due when an allocation fails (default 0)
-#   NEWLINE           LF or CRLF: the line end of a text stream on the program's platform
-#   TARGET_WINDOWS    ON when the program is a Windows executable
-#   WORK_DIR          where the case may keep its files
-#   NAME              the case's name, for those files
+# Run with `cmake -D<option>=<value>... -P` this file; its options are those of options.cmake
+# that `sweep` takes.
 cmake_minimum_required(VERSION 3.25)
 
+include("${CMAKE_CURRENT_LIST_DIR}/options.cmake")
+runner_defaults()
 include("${CMAKE_CURRENT_LIST_DIR}/launch.cmake")
 include("${CMAKE_CURRENT_LIST_DIR}/expect.cmake")
 
 # failing_new.cpp writes this file just before it fails an allocation, so that a run which made
 # fewer than N allocations tells itself apart from one in which the Nth failed.
 set(report_file "${WORK_DIR}/${NAME}.failed_allocation")
-# Far more than any standard library needs for four map entries, and few enough to stay quick.
+# Far more than any standard library needs for the tables' entries, and few enough to stay quick.
 set(cap 100)
 
 check_needs()
@@ -56,7 +46,7 @@ math(EXPR allocations "${n} - 1")
 if(allocations EQUAL 0)
   fail("allocations" "at least one" "none" as_text)
 endif()
-set_due(${line_count} "")
+set_due(all "")
 set(due_status 0)
 check_run("no allocation failed (run ${n}): ")
 if(DEFINED ALLOCATIONS AND NOT allocations EQUAL ALLOCATIONS)
