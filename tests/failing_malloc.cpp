@@ -24,13 +24,12 @@ void __libc_free(void* block);
 
 namespace {
 
-// Constant-initialised, so that they hold before any constructor runs.
-long calls = 0;
-long first_failing = 0;
-bool reported = false;
-
 // Returns whether this allocation, counted among all of the process's, is one that fails.
 bool fails() {
+  // Constant-initialised, so that they hold before any constructor runs.
+  static long calls = 0;
+  static long first_failing = 0;
+  static bool reported = false;
   if (first_failing == 0) {
     const char* text = std::getenv("EXHAUST_MEMORY_FROM");
     first_failing = text == nullptr ? -1 : std::strtol(text, nullptr, 10);
@@ -54,6 +53,8 @@ bool fails() {
 
 }  // namespace
 
+// The C library declares these with parameter names of its own.
+// NOLINTBEGIN(readability-inconsistent-declaration-parameter-name)
 extern "C" {
 
 void* malloc(std::size_t size) noexcept { return fails() ? nullptr : __libc_malloc(size); }
@@ -70,3 +71,4 @@ void* realloc(void* block, std::size_t size) noexcept {
 void free(void* block) noexcept { __libc_free(block); }
 
 }  // extern "C"
+// NOLINTEND(readability-inconsistent-declaration-parameter-name)

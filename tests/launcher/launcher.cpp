@@ -40,7 +40,9 @@ struct request {
 constexpr int launch_failed = 125;
 
 [[noreturn]] void fail(const char* what) {
-  std::fprintf(stderr, "launcher: %s\n", what);
+  std::fputs("launcher: ", stderr);
+  std::fputs(what, stderr);
+  std::fputc('\n', stderr);
   std::exit(launch_failed);
 }
 

@@ -20,10 +20,11 @@ elseif(EMULATOR)
   get_filename_component(emulator_name "${emulator_name}" NAME)
 endif()
 
-# Ends the case as skipped, for `reason`. ctest's SKIP_REGULAR_EXPRESSION takes the line whatever
-# the exit status, and the status is an error's, so that a case which lacks that property fails
-# rather than passes.
-function(skip reason)
+# Ends the case as skipped, for the reason that its arguments spell, joined. ctest's
+# SKIP_REGULAR_EXPRESSION takes the line whatever the exit status, and the status is an error's,
+# so that a case which lacks that property fails rather than passes.
+function(skip)
+  string(JOIN "" reason ${ARGV})
   message("SKIPPED: ${reason}")
   message(FATAL_ERROR "${NAME} skipped")
 endfunction()
@@ -280,6 +281,15 @@ function(run_once)
     set(out "${stdout}" PARENT_SCOPE)
   endif()
   file(READ "${stderr_file}" stderr HEX)
+  if(emulator_name MATCHES "^qemu")
+    # qemu says in a line of its own when a signal that dumps core ends the program; those are
+    # its words, not the program's.
+    file(READ "${stderr_file}" text)
+    if(text MATCHES "(^|\n)qemu: uncaught target signal [^\n]*\n$")
+      string(REGEX REPLACE "qemu: uncaught target signal [^\n]*\n$" "" text "${text}")
+      string(HEX "${text}" stderr)
+    endif()
+  endif()
   set(err "${stderr}" PARENT_SCOPE)
   set(status "${result}" PARENT_SCOPE)
   if(EMPTY_DIRECTORY)
