@@ -78,8 +78,9 @@ request parse(int argc, Char* const* argv) {
     } else if (is(arg, "--ignore-sigpipe")) {
       r.ignore_sigpipe = true;
     } else {
-      fail("unknown option; usage: launcher [--stdin=closed|open-pipe] "
-           "[--stdout=closed|reader-gone] [--ignore-sigpipe] -- COMMAND [ARGUMENT...]");
+      fail(
+          "unknown option; usage: launcher [--stdin=closed|open-pipe] "
+          "[--stdout=closed|reader-gone] [--ignore-sigpipe] -- COMMAND [ARGUMENT...]");
     }
   }
   if (r.command == 0 || r.command >= argc) {
