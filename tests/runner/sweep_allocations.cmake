@@ -10,22 +10,11 @@ runner_defaults()
 include("${CMAKE_CURRENT_LIST_DIR}/launch.cmake")
 include("${CMAKE_CURRENT_LIST_DIR}/expect.cmake")
 
-# failing_new.cpp writes this file just before it fails an allocation, so that a run which made
-# fewer than N allocations tells itself apart from one in which the Nth failed.
-set(report_file "${WORK_DIR}/${NAME}.failed_allocation")
-# Far more than any standard library needs for the tables' entries, and few enough to stay quick.
-set(cap 100)
-
 check_needs()
 list(LENGTH LINES_WHEN_FAILED entries)
-set(n 1)
-while(TRUE)
-  set_command("FAIL_ALLOCATION=${n};FAIL_ALLOCATION_REPORT=${report_file}")
-  file(REMOVE "${report_file}")
-  run_once()
-  if(NOT EXISTS "${report_file}")
-    break()
-  endif()
+
+# Judges the run in which allocation n failed.
+macro(judge_failed_allocation)
   if(n LESS_EQUAL entries)
     math(EXPR index "${n} - 1")
   else()
@@ -35,20 +24,11 @@ while(TRUE)
   set_due(${lines} "${EXPECT_STDERR}")
   set(due_status ${EXPECT_STATUS})
   check_run("allocation ${n} failed: ")
-  if(n EQUAL cap)
-    fail("allocations" "fewer than ${cap}" "${cap} or more" as_text)
-    break()
-  endif()
-  math(EXPR n "${n} + 1")
-endwhile()
+endmacro()
 
-math(EXPR allocations "${n} - 1")
-if(allocations EQUAL 0)
-  fail("allocations" "at least one" "none" as_text)
-endif()
-set_due(all "")
-set(due_status 0)
-check_run("no allocation failed (run ${n}): ")
+# failing_new.cpp creates the report just before it fails allocation FAIL_ALLOCATION. The cap is
+# far more than any standard library needs for the tables' entries, and few enough to stay quick.
+sweep_runs(FAIL_ALLOCATION FAIL_ALLOCATION_REPORT 100 judge_failed_allocation)
 if(DEFINED ALLOCATIONS AND NOT allocations EQUAL ALLOCATIONS)
   fail("allocations" "${ALLOCATIONS}" "${allocations}" as_text)
 endif()
