@@ -8,7 +8,7 @@
 # far on as the one before; the first run, in which nothing at all can be allocated, with
 # EXHAUSTED_STDERR and EXHAUSTED_STATUS when they are given, as may the runs right after it.
 # Run with `cmake -D<option>=<value>... -P` this file; its options are those of options.cmake that
-# `exhaust` takes.
+# exhaust_memory takes.
 cmake_minimum_required(VERSION 3.25)
 
 include("${CMAKE_CURRENT_LIST_DIR}/options.cmake")

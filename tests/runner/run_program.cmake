@@ -1,6 +1,6 @@
 # Runs one built program as a user would and checks what it leaves behind: the bytes on stdout,
 # the bytes on stderr and the exit status. Run with `cmake -D<option>=<value>... -P` this file;
-# its options are those of options.cmake that `run` takes.
+# its options are those of options.cmake that run_program takes.
 cmake_minimum_required(VERSION 3.25)
 
 include("${CMAKE_CURRENT_LIST_DIR}/options.cmake")

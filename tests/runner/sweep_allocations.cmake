@@ -2,7 +2,7 @@
 # 2nd, and so on, until a run makes too few allocations for one to fail. Every run in which an
 # allocation failed must give the result due for it; the last run, the program's normal one.
 # Run with `cmake -D<option>=<value>... -P` this file; its options are those of options.cmake
-# that `sweep` takes.
+# that sweep_allocations takes.
 cmake_minimum_required(VERSION 3.25)
 
 include("${CMAKE_CURRENT_LIST_DIR}/options.cmake")
