@@ -4,8 +4,8 @@
 # (LD_BIND_NOW): that is the table's own work. The rest of a process's count, its start-up and
 # the dynamic linker binding each function on its first call, varies with the C library and the
 # distribution's linker defaults; it is measured for the report, not bounded. Run with
-# `cmake -DPROGRAM=... -DBASELINE=... -DEMULATOR=... -DSANITIZE=... -DMAX_EXTRA=...
-# -DWORK_DIR=... -DNAME=... -P` this file.
+# `cmake -DPROGRAM=... -DBASELINE=... -DEMULATOR=... -DSANITIZE=... -DMAX_EXTRA=... -DENTRIES=...
+# -DWORK_DIR=... -DNAME=... -P` this file, MAX_EXTRA being the bound for all ENTRIES entries.
 cmake_minimum_required(VERSION 3.25)
 
 if(EMULATOR)
@@ -52,15 +52,16 @@ foreach(scope IN ITEMS main process)
   count_instructions("${BASELINE}" ${scope} baseline_${scope})
 endforeach()
 math(EXPR extra "${program_main} - ${baseline_main}")
+math(EXPR extra_per_entry "${extra} / ${ENTRIES}")
 # The whole-process ratio, to three decimals, in integers.
 math(EXPR ratio "(${program_process} * 1000 + ${baseline_process} / 2) / ${baseline_process}")
 math(EXPR ratio_units "${ratio} / 1000")
 math(EXPR ratio_thousandths "${ratio} % 1000 + 1000")
 string(SUBSTRING "${ratio_thousandths}" 1 3 ratio_thousandths)
 message("MEASURED: main: ${program_name} ${program_main} instructions, ${baseline_name} "
-        "${baseline_main}: the table adds ${extra} (at most ${MAX_EXTRA}). Whole process: "
-        "${program_process} and ${baseline_process}, ${ratio_units}.${ratio_thousandths} times "
-        "the floor")
+        "${baseline_main}: the table adds ${extra}, ${extra_per_entry} for each of ${ENTRIES} "
+        "entries (at most ${MAX_EXTRA}). Whole process: ${program_process} and "
+        "${baseline_process}, ${ratio_units}.${ratio_thousandths} times the floor")
 if(extra GREATER MAX_EXTRA)
   message(FATAL_ERROR "${NAME}: the table adds ${extra} instructions to main, over ${MAX_EXTRA}")
 endif()

@@ -9,7 +9,7 @@ include(FetchContent)
 
 set(googletest_release v1.18.0)
 set(GOOGLETEST_URL "" CACHE STRING
-    "A mirror to download GoogleTest's pinned release from, instead of GitHub (its hash is checked)")
+    "A mirror to download GoogleTest's pinned release from, not GitHub (its hash is checked)")
 set(googletest_url "${GOOGLETEST_URL}")
 if(NOT googletest_url)
   set(googletest_url

@@ -1,6 +1,8 @@
 # Shared by the Linux cross toolchain files, which set LINUX_TRIPLE, CMAKE_SYSTEM_PROCESSOR and
 # QEMU_PROGRAM. Debian's cross compilers (g++-<triple>) build the programs; qemu-user runs them,
-# with the target's C and C++ libraries taken from where those compilers keep them.
+# with the target's C and C++ libraries taken from where those compilers keep them. On Debian,
+# these are the packages.
+set(DEBIAN_PACKAGES g++-${LINUX_TRIPLE} qemu-user)
 set(CMAKE_SYSTEM_NAME Linux)
 # GoogleTest's own project also enables C.
 set(CMAKE_C_COMPILER ${LINUX_TRIPLE}-gcc)

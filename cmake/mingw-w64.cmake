@@ -11,6 +11,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# The tests run the programs under wine, in a prefix of the build tree's own.
+# The tests run the programs under wine, in a prefix of the build tree's own; on Debian, wine's
+# packages, with 32-bit wine from the i386 architecture.
+list(APPEND DEBIAN_PACKAGES wine wine64 wine32:i386)
 set(CMAKE_CROSSCOMPILING_EMULATOR
     "${CMAKE_CURRENT_LIST_DIR}/wine-run.sh;${CMAKE_BINARY_DIR}/wineprefix")

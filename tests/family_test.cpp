@@ -2,6 +2,7 @@
 
 #include <iostream>
 
+#include "expected_listings.h"
 #include "gtest/gtest.h"
 #include "stream_capture.h"
 
@@ -24,7 +25,7 @@ TEST(FamilyTest, FooOnCWritesBsTextWithoutFlushing) {
   const stream_capture out(std::cout);
   const C c;
   c.foo();
-  EXPECT_EQ(out.str(), "B::foo()\n");
+  EXPECT_EQ(out.str(), expected::downcast);
   EXPECT_TRUE(out.flushes().empty());
 }
 

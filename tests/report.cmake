@@ -2,14 +2,15 @@
 # itself shows a case's output only with -V or when the case fails. It reads ctest's own verdicts
 # from the JUnit file that the test presets have it write (outputJUnitFile): each case's status,
 # and its output, in which a case says what it measured or why it skipped on a line of its own,
-# "MEASURED: ..." or "SKIPPED: ...". Run with `cmake -DJUNIT=<file> -P` this file (the build
-# target `report` does).
+# "MEASURED: ..." or "SKIPPED: ...". Run with `cmake -DJUNIT=<file> -P` this file (ctest does at
+# the end of each run, and the build target `report` does).
 cmake_minimum_required(VERSION 3.25)
 
 if(NOT EXISTS "${JUNIT}")
   execute_process(COMMAND "${CMAKE_COMMAND}" -E echo
-                          "No test run has left its verdicts in ${JUNIT} yet: run ctest through "
-                          "a test preset, as in ctest --preset test.")
+                          "No report: the last test run left no verdicts in ${JUNIT}. ctest"
+                          "writes them there when it runs through a test preset, as in ctest"
+                          "--preset test.")
   return()
 endif()
 

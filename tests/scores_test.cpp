@@ -4,14 +4,28 @@
 #include <iostream>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "expected_listings.h"
 #include "gtest/gtest.h"
 #include "stream_capture.h"
 
 namespace {
 
 using lines = std::vector<std::string>;
+
+// Returns the lines of `listing`, each with its line end.
+lines lines_of(std::string_view listing) {
+  lines result;
+  while (!listing.empty()) {
+    const std::size_t newline = listing.find('\n');
+    const std::size_t end = newline == std::string_view::npos ? listing.size() : newline + 1;
+    result.emplace_back(listing.substr(0, end));
+    listing.remove_prefix(end);
+  }
+  return result;
+}
 
 TEST(ScoresTest, AddressKeysListInPoolOrderOneFlushedLineEach) {
   std::map<const char*, double, std::less<const char*>> table;
@@ -20,8 +34,7 @@ TEST(ScoresTest, AddressKeysListInPoolOrderOneFlushedLineEach) {
   const stream_capture out(std::cout);
   scores::list(table);
 
-  EXPECT_EQ(out.flushes(),
-            (lines{"willi: 9.9\n", "otto: 8.8\n", "anton: 10.1\n", "caesar: 11.11\n"}));
+  EXPECT_EQ(out.flushes(), lines_of(expected::ptrmap));
 }
 
 TEST(ScoresTest, TextKeysListAlphabeticallyOneFlushedLineEach) {
@@ -31,8 +44,7 @@ TEST(ScoresTest, TextKeysListAlphabeticallyOneFlushedLineEach) {
   const stream_capture out(std::cout);
   scores::list(table);
 
-  EXPECT_EQ(out.flushes(),
-            (lines{"anton: 10.1\n", "caesar: 11.11\n", "otto: 8.8\n", "willi: 9.9\n"}));
+  EXPECT_EQ(out.flushes(), lines_of(expected::strmap));
 }
 
 TEST(ScoresTest, ListingStatusIsOneAfterAFailedWrite) {

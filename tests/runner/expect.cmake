@@ -1,20 +1,13 @@
 # What a case expects of its program and how it judges what it got: the bytes due on stdout and
 # stderr, a readable form of bytes, the record of each mismatch, and the verdicts on one run, on
 # memcheck's log and on the trace of the writes. Included by the runners' entry points, whose
-# options (EXPECT_STDOUT, EXPECT_STDERR, EXPECT_STATUS, NEWLINE, MEMCHECK, KEPT_BLOCKS, NAME) it
-# reads. Bytes are compared as hex: CMake's text reads drop the CR of a CR LF.
+# options (options.cmake) it reads. Bytes are compared as hex: CMake's text reads drop the CR of a
+# CR LF.
 
 if(NEWLINE STREQUAL "CRLF")
   set(eol "\r\n")
 else()
   set(eol "\n")
-endif()
-
-if(NOT DEFINED EXPECT_STDERR)
-  set(EXPECT_STDERR "")
-endif()
-if(NOT DEFINED EXPECT_STATUS)
-  set(EXPECT_STATUS 0)
 endif()
 
 file(READ "${EXPECT_STDOUT}" listing)
@@ -44,9 +37,13 @@ function(visible hex out_var)
   set(${out_var} "\"${text}\"" PARENT_SCOPE)
 endfunction()
 
-# Sets `due_stdout_hex` and `due_lines` in the caller to the first `lines` lines of the listing,
-# in the platform's line ends, and `due_stderr_hex` to the line `stderr_line` (none when empty).
+# Sets `due_stdout_hex` and `due_lines` in the caller to the first `lines` lines of the listing
+# (`all`: the whole of it), in the platform's line ends, and `due_stderr_hex` to the line
+# `stderr_line` (none when empty).
 function(set_due lines stderr_line)
+  if(lines STREQUAL "all")
+    set(lines ${line_count})
+  endif()
   set(text "")
   set(count 0)
   foreach(line IN LISTS listing_lines)

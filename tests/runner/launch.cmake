@@ -1,18 +1,17 @@
 # How a case starts its program: what it needs of the machine, the wrappers around the program
-# (the emulator, strace, valgrind, its environment) and the kinds of stdout it gets. Included by
-# the runners' entry points, whose options (PROGRAM, EMULATOR, NEEDS, STDOUT, IGNORE_SIGPIPE,
-# MEMCHECK, SUPPRESSIONS, TRACE_WRITES, FAIL_WRITE, TARGET_WINDOWS, WORK_DIR, NAME) it reads.
+# (the emulator, strace, valgrind, its environment, the launcher) and the stdin, stdout and
+# working directory it gets. Included by the runners' entry points, whose options (options.cmake)
+# it reads.
 
 set(stdout_file "${WORK_DIR}/${NAME}.stdout")
 set(stderr_file "${WORK_DIR}/${NAME}.stderr")
 set(trace_file "${WORK_DIR}/${NAME}.writes")
-set(fifo_file "${WORK_DIR}/${NAME}.fifo")
+set(stdin_file "${WORK_DIR}/${NAME}.stdin")
 set(valgrind_log "${WORK_DIR}/${NAME}.valgrind")
-set(launcher "${CMAKE_CURRENT_LIST_DIR}/launch.sh")
-
-if(NOT DEFINED STDOUT)
-  set(STDOUT file)
-endif()
+set(empty_directory "${WORK_DIR}/${NAME}.directory")
+# Long enough for any platform's start-up, wine's included; a program that waits for input
+# instead of ending is stopped here.
+set(run_timeout 60)
 
 if(EMULATOR AND TARGET_WINDOWS)
   set(emulator_name wine)
@@ -21,10 +20,11 @@ elseif(EMULATOR)
   get_filename_component(emulator_name "${emulator_name}" NAME)
 endif()
 
-# Ends the case as skipped, for `reason`. ctest's SKIP_REGULAR_EXPRESSION takes the line whatever
-# the exit status, and the status is an error's, so that a case which lacks that property fails
-# rather than passes.
-function(skip reason)
+# Ends the case as skipped, for the reason that its arguments spell, joined. ctest's
+# SKIP_REGULAR_EXPRESSION takes the line whatever the exit status, and the status is an error's,
+# so that a case which lacks that property fails rather than passes.
+function(skip)
+  string(JOIN "" reason ${ARGV})
   message("SKIPPED: ${reason}")
   message(FATAL_ERROR "${NAME} skipped")
 endfunction()
@@ -93,8 +93,36 @@ function(has_dynamic_loader program out_var)
   set(${out_var} ${dynamic} PARENT_SCOPE)
 endfunction()
 
+# Sets `comma_locale` in the caller to a locale of this machine whose decimal point is a comma,
+# or ends the case as skipped when it has none. A few common ones are asked first.
+function(find_comma_locale)
+  if(CMAKE_HOST_WIN32)
+    skip("a Windows host has no locale to name in LC_ALL or LANG: a program there takes its "
+         "locale from the user's settings")
+  endif()
+  require_tool(LOCALE_TOOL locale)
+  execute_process(COMMAND "${LOCALE_TOOL}" -a OUTPUT_VARIABLE locales ERROR_QUIET)
+  string(REGEX MATCHALL "[^\n]+" locales "${locales}")
+  set(common "")
+  foreach(locale IN LISTS locales)
+    if(locale MATCHES "^(de_DE|fr_FR|es_ES|it_IT|nl_NL|pt_BR|ru_RU)\\.(utf8|UTF-8)$")
+      list(APPEND common "${locale}")
+    endif()
+  endforeach()
+  foreach(locale IN LISTS common locales)
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E env "LC_ALL=${locale}" "${LOCALE_TOOL}"
+                            decimal_point OUTPUT_VARIABLE point ERROR_QUIET)
+    if(point STREQUAL ",\n")
+      set(comma_locale "${locale}" PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  skip("this machine has no locale whose decimal point is a comma (locale -a lists none)")
+endfunction()
+
 # Ends the case as skipped when the machine lacks something that it needs: a NEEDS entry, the
-# valgrind that MEMCHECK runs, or the tools behind its kind of stdout.
+# valgrind that MEMCHECK runs, the launcher behind its kind of stdin or stdout, or a locale with a
+# decimal comma.
 function(check_needs)
   set(needs ${NEEDS})
   if(MEMCHECK)
@@ -102,8 +130,12 @@ function(check_needs)
   endif()
   foreach(need IN LISTS needs)
     if(need STREQUAL "strace")
-      if(TARGET_WINDOWS)
-        skip("strace cannot look inside a Windows program run under wine")
+      if(CMAKE_HOST_WIN32)
+        skip("strace traces Linux system calls, and this host is Windows")
+      elseif(TARGET_WINDOWS)
+        skip("under wine, the program's writes reach stdout through a descriptor of wine's own, "
+             "among tens of thousands of wine's own system calls, so strace cannot pick out the "
+             "writes to stdout that the case counts and fails")
       endif()
       require_tool(STRACE strace)
       # The probe asks for what the cases use, a write traced and failed on purpose, so that a
@@ -117,7 +149,9 @@ function(check_needs)
         skip("strace cannot trace and fail a process's writes here")
       endif()
     elseif(need STREQUAL "valgrind")
-      if(EMULATOR)
+      if(CMAKE_HOST_WIN32)
+        skip("valgrind runs on Linux and macOS, and this host is Windows")
+      elseif(EMULATOR)
         skip("valgrind would check ${emulator_name}, not the program it runs")
       endif()
       require_tool(VALGRIND valgrind)
@@ -129,24 +163,32 @@ function(check_needs)
     elseif(need STREQUAL "sigpipe" AND TARGET_WINDOWS)
       skip("Windows has no SIGPIPE: there a vanished reader only fails the write")
     elseif(need STREQUAL "dev-full" AND NOT EXISTS /dev/full)
+      if(CMAKE_HOST_WIN32)
+        skip("Windows has no /dev/full, a device that is always full")
+      endif()
       skip("this machine has no /dev/full")
     endif()
   endforeach()
   if(STDOUT STREQUAL "pipe")
     require_tool(CAT cat)
   endif()
-  if(STDOUT MATCHES "^(closed|reader-gone)$" OR (IGNORE_SIGPIPE AND NOT TARGET_WINDOWS))
-    require_tool(SH sh)
+  if(STDIN MATCHES "^(closed|open-pipe)$" OR STDOUT MATCHES "^(closed|reader-gone)$"
+     OR (IGNORE_SIGPIPE AND NOT TARGET_WINDOWS))
+    if(NOT LAUNCHER)
+      skip("the launcher was not built: no C++ compiler for this machine itself")
+    endif()
   endif()
-  if(STDOUT STREQUAL "reader-gone")
-    require_tool(MKFIFO mkfifo)
+  if(LOCALE STREQUAL "comma")
+    find_comma_locale()
+    set(comma_locale "${comma_locale}" PARENT_SCOPE)
   endif()
 endfunction()
 
-# Sets `command` in the caller: the program, as the case runs it, with the VAR=VALUE settings
-# `env` (a list) added to its environment.
+# Sets `command` in the caller to the program, as the case runs it, with its arguments, and
+# `command_env` to the VAR=VALUE settings (a list) to add to its environment: `env`, and those of
+# the case's locale.
 function(set_command env)
-  set(run ${EMULATOR} "${PROGRAM}")
+  set(run ${EMULATOR} "${PROGRAM}" ${ARGUMENTS})
   if(FAIL_WRITE)
     # -P counts only the writes to that file, whatever else the process or its runtime writes.
     # Invocations are counted per system call: a C library flushes stdout with one of the two.
@@ -167,48 +209,127 @@ function(set_command env)
     endif()
     set(run ${memcheck} ${run})
   endif()
-  if(env)
-    set(run "${CMAKE_COMMAND}" -E env ${env} ${run})
+  if(LOCALE STREQUAL "comma")
+    list(APPEND env "LC_ALL=${comma_locale}" "LANG=${comma_locale}")
   endif()
   set(launch "")
-  if(STDOUT STREQUAL "closed")
-    list(APPEND launch --closed-stdout)
-  elseif(STDOUT STREQUAL "reader-gone")
-    list(APPEND launch --reader-gone "${fifo_file}")
+  if(STDIN MATCHES "^(closed|open-pipe)$")
+    list(APPEND launch --stdin=${STDIN})
+  endif()
+  if(STDOUT MATCHES "^(closed|reader-gone)$")
+    list(APPEND launch --stdout=${STDOUT})
   endif()
   if(IGNORE_SIGPIPE AND NOT TARGET_WINDOWS)
     list(APPEND launch --ignore-sigpipe)
   endif()
   if(launch)
-    set(run "${SH}" "${launcher}" ${launch} -- ${run})
+    set(run "${LAUNCHER}" ${launch} -- ${run})
   endif()
-  set(command ${run} PARENT_SCOPE)
+  set(command "${run}" PARENT_SCOPE)
+  set(command_env "${env}" PARENT_SCOPE)
+endfunction()
+
+# Runs the program as `command` says, in the environment that `command_env` adds to, with the
+# execute_process options `ARGN`, and sets `result` in the caller to its exit status. Every element
+# is passed as it is, an empty argument of the program's included, which an unquoted list would
+# drop. The environment is this script's own, as the program inherits it: a wrapper such as
+# `cmake -E env` would report a signal that ends the program as an exit status of its own.
+function(execute)
+  foreach(setting IN LISTS command_env)
+    string(REGEX MATCH "^([^=]+)=(.*)$" setting "${setting}")
+    set(ENV{${CMAKE_MATCH_1}} "${CMAKE_MATCH_2}")
+  endforeach()
+  set(call "execute_process(COMMAND")
+  foreach(element IN LISTS command ARGN)
+    string(APPEND call " [==[${element}]==]")
+  endforeach()
+  string(APPEND call " RESULTS_VARIABLE results TIMEOUT ${run_timeout})")
+  cmake_language(EVAL CODE "${call}")
+  list(GET results 0 first)
+  set(result "${first}" PARENT_SCOPE)
 endfunction()
 
 # Runs `command` once and sets `out` and `err` (as hex) and `status` in the caller. `out` is
 # empty where stdout is not a file that the case can read back.
 function(run_once)
-  set(out "" PARENT_SCOPE)
+  set(options ERROR_FILE "${stderr_file}")
+  if(STDIN STREQUAL "text")
+    file(WRITE "${stdin_file}" "willi: 0\nq\n\n--help\n")
+    list(APPEND options INPUT_FILE "${stdin_file}")
+  endif()
+  if(EMPTY_DIRECTORY)
+    file(REMOVE_RECURSE "${empty_directory}")
+    file(MAKE_DIRECTORY "${empty_directory}")
+    list(APPEND options WORKING_DIRECTORY "${empty_directory}")
+  endif()
   if(STDOUT STREQUAL "file")
-    execute_process(COMMAND ${command} OUTPUT_FILE "${stdout_file}" ERROR_FILE "${stderr_file}"
-                    RESULT_VARIABLE result)
+    list(APPEND options OUTPUT_FILE "${stdout_file}")
   elseif(STDOUT STREQUAL "pipe")
-    execute_process(COMMAND ${command} COMMAND "${CAT}" OUTPUT_FILE "${stdout_file}"
-                    ERROR_FILE "${stderr_file}" RESULTS_VARIABLE results)
-    list(GET results 0 result)
+    list(PREPEND options COMMAND "${CAT}" OUTPUT_FILE "${stdout_file}")
   elseif(STDOUT STREQUAL "dev-full")
-    execute_process(COMMAND ${command} OUTPUT_FILE /dev/full ERROR_FILE "${stderr_file}"
-                    RESULT_VARIABLE result)
-  elseif(STDOUT MATCHES "^(closed|reader-gone)$")
-    execute_process(COMMAND ${command} ERROR_FILE "${stderr_file}" RESULT_VARIABLE result)
-  else()
+    list(APPEND options OUTPUT_FILE /dev/full)
+  elseif(NOT STDOUT MATCHES "^(closed|reader-gone)$")
     message(FATAL_ERROR "unknown STDOUT '${STDOUT}'")
   endif()
+  if(NOT STDIN MATCHES "^(inherited|closed|open-pipe|text)$")
+    message(FATAL_ERROR "unknown STDIN '${STDIN}'")
+  endif()
+  execute(${options})
+  set(out "" PARENT_SCOPE)
   if(STDOUT MATCHES "^(file|pipe)$")
     file(READ "${stdout_file}" stdout HEX)
     set(out "${stdout}" PARENT_SCOPE)
   endif()
   file(READ "${stderr_file}" stderr HEX)
+  if(emulator_name MATCHES "^qemu")
+    # qemu says in a line of its own when a signal that dumps core ends the program; those are
+    # its words, not the program's.
+    file(READ "${stderr_file}" text)
+    if(text MATCHES "(^|\n)qemu: uncaught target signal [^\n]*\n$")
+      string(REGEX REPLACE "qemu: uncaught target signal [^\n]*\n$" "" text "${text}")
+      string(HEX "${text}" stderr)
+    endif()
+  endif()
   set(err "${stderr}" PARENT_SCOPE)
   set(status "${result}" PARENT_SCOPE)
+  if(EMPTY_DIRECTORY)
+    file(GLOB left RELATIVE "${empty_directory}" LIST_DIRECTORIES true "${empty_directory}/*")
+    if(left)
+      list(JOIN left ", " left)
+      fail("the working directory afterwards" "empty" "${left}" as_text)
+    endif()
+  endif()
 endfunction()
+
+# `sweep_runs(<count> <report> <cap> <judge>)`: runs the program for n = 1, 2, ..., with the
+# environment variable <count> set to n and <report> naming a file, which the program's failing
+# allocator creates when it fails an allocation, until a run creates none: that run, which made
+# fewer than n allocations, must give the normal report. After each run in which an allocation
+# failed, it calls <judge>, with `n` set. Sets `allocations` to how many the last run made; no
+# sweep may reach <cap> runs. It and the judge are macros, so that what the judge keeps from run to
+# run stays in the entry point's own scope.
+macro(sweep_runs count report cap judge)
+  set(report_file "${WORK_DIR}/${NAME}.failed_allocation")
+  set(n 1)
+  while(TRUE)
+    set_command("${count}=${n};${report}=${report_file}")
+    file(REMOVE "${report_file}")
+    run_once()
+    if(NOT EXISTS "${report_file}")
+      break()
+    endif()
+    cmake_language(CALL ${judge})
+    if(n EQUAL ${cap})
+      fail("allocations" "fewer than ${cap}" "${cap} or more" as_text)
+      break()
+    endif()
+    math(EXPR n "${n} + 1")
+  endwhile()
+  math(EXPR allocations "${n} - 1")
+  if(allocations EQUAL 0)
+    fail("allocations" "at least one" "none" as_text)
+  endif()
+  set_due(all "")
+  set(due_status 0)
+  check_run("no allocation failed (run ${n}): ")
+endmacro()

@@ -1,0 +1,41 @@
+# Checks that the README shows each program's listing as the program prints it: the first code
+# block under the heading "### `<program>`" must hold exactly the lines of tests/expected/, which
+# the cases hold the programs to. Run with `cmake -DREADME=<file> -DEXPECTED=<folder>
+# -DPROGRAMS=<names> -P` this file.
+cmake_minimum_required(VERSION 3.25)
+
+file(READ "${README}" readme)
+set(failures "")
+foreach(program IN LISTS PROGRAMS)
+  file(READ "${EXPECTED}/${program}.txt" listing)
+  set(heading "\n### `${program}`\n")
+  string(FIND "${readme}" "${heading}" at)
+  if(at EQUAL -1)
+    string(APPEND failures "\n  ${program}: no heading ### `${program}`")
+    continue()
+  endif()
+  string(LENGTH "${heading}" length)
+  math(EXPR at "${at} + ${length}")
+  string(SUBSTRING "${readme}" ${at} -1 section)
+  # The block: from the line after the first fence to the next fence.
+  string(FIND "${section}" "```" open)
+  string(FIND "${section}" "\n#" next_heading)
+  if(open EQUAL -1 OR (NOT next_heading EQUAL -1 AND next_heading LESS open))
+    string(APPEND failures "\n  ${program}: no code block under its heading")
+    continue()
+  endif()
+  string(SUBSTRING "${section}" ${open} -1 section)
+  string(FIND "${section}" "\n" line_end)
+  math(EXPR line_end "${line_end} + 1")
+  string(SUBSTRING "${section}" ${line_end} -1 section)
+  string(FIND "${section}" "```" close)
+  string(SUBSTRING "${section}" 0 ${close} shown)
+  if(NOT shown STREQUAL listing)
+    string(APPEND failures "\n  ${program}: the README shows\n${shown}  but the program prints\n"
+                           "${listing}")
+  endif()
+endforeach()
+if(failures)
+  message(FATAL_ERROR "${README}:${failures}")
+endif()
+message("MEASURED: the README shows each listing as the program prints it")

@@ -1,0 +1,118 @@
+# The runner's options, each written once: its name, its kind, the entry points that take it, its
+# default and what it means. tests/CMakeLists.txt reads them to give each kind of case its
+# keywords; each entry point reads them to take its -D settings, with their defaults.
+#
+# `runner_option(<name> <kind> <takers> [<default>])`:
+#   kind    FLAG (ON, or not given), VALUE or LIST (whose empty elements count: "" is an argument)
+#   takers  a list of the entry points that take it, by their names (run_program,
+#           sweep_allocations, exhaust_memory); or case, for what the build gives every case
+#           itself
+#   default what an entry point takes when the option is not given; none when left out
+
+function(runner_option name kind takers)
+  set_property(GLOBAL APPEND PROPERTY runner_options ${name})
+  set_property(GLOBAL PROPERTY runner_option_${name}_kind ${kind})
+  set_property(GLOBAL PROPERTY runner_option_${name}_takers ${takers})
+  if(ARGC GREATER 3)
+    set_property(GLOBAL PROPERTY runner_option_${name}_default "${ARGV3}")
+  endif()
+endfunction()
+
+# What every case is given by the build:
+# the program under test;
+runner_option(PROGRAM VALUE case)
+# what runs it when it was built for another platform (may be empty);
+runner_option(EMULATOR LIST case)
+# the launcher (tests/launcher), a program of the machine that runs the tests, for the stdin,
+# stdout and signals that execute_process cannot set up; not given where it could not be built;
+runner_option(LAUNCHER VALUE case)
+# the file that holds the program's whole listing, with \n line ends;
+runner_option(EXPECT_STDOUT VALUE case)
+# LF or CRLF: the line end of a text stream on the program's platform;
+runner_option(NEWLINE VALUE case LF)
+# ON when the program is a Windows executable;
+runner_option(TARGET_WINDOWS FLAG case)
+# where the case may keep its files, and its name, for those files.
+runner_option(WORK_DIR VALUE case)
+runner_option(NAME VALUE case)
+
+# What the case needs of the machine: strace, valgrind, dev-full, sigpipe (a platform that has
+# it). A case whose needs are not met reports SKIPPED, with the reason.
+runner_option(NEEDS LIST run_program)
+# The program's arguments.
+runner_option(ARGUMENTS LIST run_program)
+# The program's stdin: inherited from ctest; closed; open-pipe, a pipe that delivers nothing and
+# whose writer stays open until the program has ended; or text, a file of a few lines.
+runner_option(STDIN VALUE run_program inherited)
+# The program's stdout: file; pipe; dev-full; closed; or reader-gone, a pipe whose reader has
+# gone before the program starts.
+runner_option(STDOUT VALUE run_program file)
+# ON: start the program with SIGPIPE ignored (Windows has no SIGPIPE).
+runner_option(IGNORE_SIGPIPE FLAG run_program)
+# comma: run the program with LC_ALL and LANG naming a locale whose decimal point is a comma,
+# found on the machine.
+runner_option(LOCALE VALUE run_program)
+# ON: run the program in a new, empty working directory, which must still be empty afterwards.
+runner_option(EMPTY_DIRECTORY FLAG run_program)
+# ON: run it under valgrind memcheck, which must find no error, see the program's allocations,
+# and no block left allocated at the end but those that SUPPRESSIONS accepts; stdout is not
+# judged then. SUPPRESSIONS is a valgrind suppressions file for the blocks the program leaves to
+# the end of the process on purpose, KEPT_BLOCKS exactly how many there are.
+runner_option(MEMCHECK FLAG run_program)
+runner_option(SUPPRESSIONS VALUE run_program)
+runner_option(KEPT_BLOCKS VALUE run_program 0)
+# ON: also demand that each write to stdout carries exactly one whole line.
+runner_option(TRACE_WRITES FLAG run_program)
+# n: the nth write to stdout fails with ENOSPC (stdout is then a file).
+runner_option(FAIL_WRITE VALUE run_program)
+# How many runs must give the very same result.
+runner_option(RUNS VALUE run_program 1)
+# How many of the listing's first lines are due on stdout, or all of them.
+runner_option(EXPECT_LINES VALUE run_program all)
+# The one line due on stderr, without its line end (empty: nothing at all), and the exit status
+# due, or the signal that must end the program, named as CMake names it (SIGPIPE); in a sweep,
+# those due when an allocation fails.
+runner_option(EXPECT_STDERR VALUE "run_program;sweep_allocations;exhaust_memory" "")
+runner_option(EXPECT_STATUS VALUE "run_program;sweep_allocations;exhaust_memory" 0)
+# How many allocations the sweep must find (not given: any number).
+runner_option(ALLOCATIONS VALUE sweep_allocations)
+# How many of the listing's first lines are due when an allocation fails: in the sweep, when the
+# 1st, the 2nd, ... fails (the last entry holds for every later one); when memory is exhausted,
+# the counts a run may end with, in the order the program reaches them.
+runner_option(LINES_WHEN_FAILED LIST "sweep_allocations;exhaust_memory")
+# When memory is exhausted from the start, so that not even the runtime's own first allocation
+# succeeds: the stderr line and the status due then, where they differ from EXPECT_STDERR and
+# EXPECT_STATUS.
+runner_option(EXHAUSTED_STDERR VALUE exhaust_memory)
+runner_option(EXHAUSTED_STATUS VALUE exhaust_memory)
+
+# `runner_keywords(<taker> <flags> <values> <lists>)`: sets those three variables in the caller to
+# the names of the options of each kind that `taker` takes.
+function(runner_keywords taker flags_var values_var lists_var)
+  set(FLAG "")
+  set(VALUE "")
+  set(LIST "")
+  get_property(names GLOBAL PROPERTY runner_options)
+  foreach(name IN LISTS names)
+    get_property(takers GLOBAL PROPERTY runner_option_${name}_takers)
+    if(taker IN_LIST takers)
+      get_property(kind GLOBAL PROPERTY runner_option_${name}_kind)
+      list(APPEND ${kind} ${name})
+    endif()
+  endforeach()
+  set(${flags_var} "${FLAG}" PARENT_SCOPE)
+  set(${values_var} "${VALUE}" PARENT_SCOPE)
+  set(${lists_var} "${LIST}" PARENT_SCOPE)
+endfunction()
+
+# `runner_defaults()`: gives each option that was not set its default, in the caller's scope. An
+# entry point takes them all, so its shared parts can read any option.
+macro(runner_defaults)
+  get_property(_runner_names GLOBAL PROPERTY runner_options)
+  foreach(_runner_name IN LISTS _runner_names)
+    get_property(_runner_has_default GLOBAL PROPERTY runner_option_${_runner_name}_default SET)
+    if(NOT DEFINED ${_runner_name} AND _runner_has_default)
+      get_property(${_runner_name} GLOBAL PROPERTY runner_option_${_runner_name}_default)
+    endif()
+  endforeach()
+endmacro()
