@@ -7,6 +7,7 @@
 //
 // Usage: launcher [--stdin=closed|open-pipe] [--stdout=closed|reader-gone] [--ignore-sigpipe]
 //                 -- COMMAND [ARGUMENT...]
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -26,8 +27,8 @@
 
 namespace {
 
-enum class input { inherited, closed, open_pipe };
-enum class output { inherited, closed, reader_gone };
+enum class input : std::uint8_t { inherited, closed, open_pipe };
+enum class output : std::uint8_t { inherited, closed, reader_gone };
 
 struct request {
   input in = input::inherited;
