@@ -254,6 +254,7 @@ endfunction()
 function(run_once)
   set(options ERROR_FILE "${stderr_file}")
   if(STDIN STREQUAL "text")
+    # Lines a program that read its input might act on: an entry, a command, a blank, an option.
     file(WRITE "${stdin_file}" "willi: 0\nq\n\n--help\n")
     list(APPEND options INPUT_FILE "${stdin_file}")
   endif()
