@@ -186,28 +186,31 @@ endfunction()
 
 # Sets `command` in the caller to the program, as the case runs it, with its arguments, and
 # `command_env` to the VAR=VALUE settings (a list) to add to its environment: `env`, and those of
-# the case's locale.
+# the case's locale. The wrappers go in front with list(PREPEND), and the arguments one by one, so
+# that an empty argument stays one: an unquoted ${...} would drop it.
 function(set_command env)
-  set(run ${EMULATOR} "${PROGRAM}" ${ARGUMENTS})
+  set(run ${EMULATOR} "${PROGRAM}")
+  foreach(argument IN LISTS ARGUMENTS)
+    list(APPEND run "${argument}")
+  endforeach()
   if(FAIL_WRITE)
     # -P counts only the writes to that file, whatever else the process or its runtime writes.
     # Invocations are counted per system call: a C library flushes stdout with one of the two.
-    set(run "${STRACE}" -qq -o /dev/null -P "${stdout_file}" -e trace=write,writev
-            -e inject=write,writev:error=ENOSPC:when=${FAIL_WRITE} ${run})
+    list(PREPEND run "${STRACE}" -qq -o /dev/null -P "${stdout_file}" -e trace=write,writev
+         -e inject=write,writev:error=ENOSPC:when=${FAIL_WRITE})
   endif()
   if(TRACE_WRITES)
     # -xx prints every byte as \xNN, so the payloads compare exactly.
-    set(run "${STRACE}" -qq -xx -s 65536 -e trace=write,writev -e signal=none
-            -o "${trace_file}" ${run})
+    list(PREPEND run "${STRACE}" -qq -xx -s 65536 -e trace=write,writev -e signal=none
+         -o "${trace_file}")
   endif()
   if(MEMCHECK)
     # Its report goes to a file of its own, so stderr stays the program's.
-    set(memcheck "${VALGRIND}" "--log-file=${valgrind_log}" --error-exitcode=99
-                 --leak-check=full --show-leak-kinds=all --errors-for-leak-kinds=all)
     if(SUPPRESSIONS)
-      list(APPEND memcheck "--suppressions=${SUPPRESSIONS}")
+      list(PREPEND run "--suppressions=${SUPPRESSIONS}")
     endif()
-    set(run ${memcheck} ${run})
+    list(PREPEND run "${VALGRIND}" "--log-file=${valgrind_log}" --error-exitcode=99
+         --leak-check=full --show-leak-kinds=all --errors-for-leak-kinds=all)
   endif()
   if(LOCALE STREQUAL "comma")
     list(APPEND env "LC_ALL=${comma_locale}" "LANG=${comma_locale}")
@@ -223,7 +226,7 @@ function(set_command env)
     list(APPEND launch --ignore-sigpipe)
   endif()
   if(launch)
-    set(run "${LAUNCHER}" ${launch} -- ${run})
+    list(PREPEND run "${LAUNCHER}" ${launch} --)
   endif()
   set(command "${run}" PARENT_SCOPE)
   set(command_env "${env}" PARENT_SCOPE)
