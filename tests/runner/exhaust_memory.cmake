@@ -15,6 +15,7 @@ include("${CMAKE_CURRENT_LIST_DIR}/options.cmake")
 runner_defaults()
 include("${CMAKE_CURRENT_LIST_DIR}/launch.cmake")
 include("${CMAKE_CURRENT_LIST_DIR}/expect.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/sweep.cmake")
 
 # The ends a run may reach, in the order the program reaches them: `ends` holds each one's name,
 # end_<name> its lines, its stderr line and its status, and label_<name> how the report says it.

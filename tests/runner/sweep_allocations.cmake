@@ -9,6 +9,7 @@ include("${CMAKE_CURRENT_LIST_DIR}/options.cmake")
 runner_defaults()
 include("${CMAKE_CURRENT_LIST_DIR}/launch.cmake")
 include("${CMAKE_CURRENT_LIST_DIR}/expect.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/sweep.cmake")
 
 check_needs()
 list(LENGTH LINES_WHEN_FAILED entries)
