@@ -1,12 +1,17 @@
-// Starts a command with what a test case asks of its stdin, its stdout and SIGPIPE, none of which
-// CMake's execute_process can set up: stdin closed, or a pipe that stays open and delivers
-// nothing; stdout closed, or a pipe whose reader has gone before the command starts; SIGPIPE
-// ignored. It is a program of the machine that runs the tests, and the command it starts is the
-// program under test or the emulator that runs it. Its exit status is the command's; a command
-// ended by a signal ends it by the same signal.
+// Starts a command with what a test case asks of its stdin, its stdout, its name, its working
+// directory and SIGPIPE, none of which CMake's execute_process can set up: stdin closed, a pipe
+// that stays open and delivers nothing, or a terminal on which no key is ever pressed; stdout
+// closed, a pipe whose reader has gone before the command starts, or a terminal, whose output the
+// launcher copies to its own stdout; argv[0] other than the command's path; a working directory
+// removed just before the command starts in it; SIGPIPE ignored. It is a program of the machine
+// that runs the tests, and the command it starts is the program under test or the emulator that
+// runs it. Its exit status is the command's; a command ended by a signal ends it by the same
+// signal.
 //
-// Usage: launcher [--stdin=closed|open-pipe] [--stdout=closed|reader-gone] [--ignore-sigpipe]
+// Usage: launcher [--stdin=closed|open-pipe|terminal] [--stdout=closed|reader-gone|terminal]
+//                 [--argv0=NAME] [--deleted-directory=PATH] [--ignore-sigpipe]
 //                 -- COMMAND [ARGUMENT...]
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,24 +22,31 @@
 // windows.h first: shellapi.h needs its types.
 #include <shellapi.h>
 #else
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <vector>
 #endif
 
 namespace {
 
-enum class input : std::uint8_t { inherited, closed, open_pipe };
-enum class output : std::uint8_t { inherited, closed, reader_gone };
+enum class input : std::uint8_t { inherited, closed, open_pipe, terminal };
+enum class output : std::uint8_t { inherited, closed, reader_gone, terminal };
 
+template <typename Char>
 struct request {
   input in = input::inherited;
   output out = output::inherited;
   bool ignore_sigpipe = false;
-  int command = 0;  // where the command starts among the arguments
+  Char* argv0 = nullptr;              // the command's own path when null
+  Char* deleted_directory = nullptr;  // none when null
+  int command = 0;                    // where the command starts among the arguments
 };
 
 // The status of a launch that failed, as env and timeout use it for their own failures.
@@ -47,23 +59,31 @@ constexpr int launch_failed = 125;
   std::exit(launch_failed);
 }
 
+// Returns what follows the ASCII text `prefix` in the argument `arg`, of whatever character type,
+// or null when `arg` does not start with it.
+template <typename Char>
+Char* after(Char* arg, const char* prefix) {
+  for (; *prefix != 0; ++arg, ++prefix) {
+    if (*arg != static_cast<Char>(*prefix)) {
+      return nullptr;
+    }
+  }
+  return arg;
+}
+
 // Returns whether the argument `arg`, of whatever character type, is the ASCII text `text`.
 template <typename Char>
 bool is(const Char* arg, const char* text) {
-  for (; *arg != 0 && *text != 0; ++arg, ++text) {
-    if (*arg != static_cast<Char>(*text)) {
-      return false;
-    }
-  }
-  return *arg == 0 && *text == 0;
+  const Char* rest = after(arg, text);
+  return rest != nullptr && *rest == 0;
 }
 
 // Returns what the arguments ask for; ends the launcher when they ask for nothing it knows.
 template <typename Char>
-request parse(int argc, Char* const* argv) {
-  request r;
+request<Char> parse(int argc, Char* const* argv) {
+  request<Char> r;
   for (int i = 1; i < argc; ++i) {
-    const Char* arg = argv[i];
+    Char* arg = argv[i];
     if (is(arg, "--")) {
       r.command = i + 1;
       break;
@@ -72,16 +92,25 @@ request parse(int argc, Char* const* argv) {
       r.in = input::closed;
     } else if (is(arg, "--stdin=open-pipe")) {
       r.in = input::open_pipe;
+    } else if (is(arg, "--stdin=terminal")) {
+      r.in = input::terminal;
     } else if (is(arg, "--stdout=closed")) {
       r.out = output::closed;
     } else if (is(arg, "--stdout=reader-gone")) {
       r.out = output::reader_gone;
+    } else if (is(arg, "--stdout=terminal")) {
+      r.out = output::terminal;
+    } else if (Char* name = after(arg, "--argv0=")) {
+      r.argv0 = name;
+    } else if (Char* path = after(arg, "--deleted-directory=")) {
+      r.deleted_directory = path;
     } else if (is(arg, "--ignore-sigpipe")) {
       r.ignore_sigpipe = true;
     } else {
       fail(
-          "unknown option; usage: launcher [--stdin=closed|open-pipe] "
-          "[--stdout=closed|reader-gone] [--ignore-sigpipe] -- COMMAND [ARGUMENT...]");
+          "unknown option; usage: launcher [--stdin=closed|open-pipe|terminal] "
+          "[--stdout=closed|reader-gone|terminal] [--argv0=NAME] [--deleted-directory=PATH] "
+          "[--ignore-sigpipe] -- COMMAND [ARGUMENT...]");
     }
   }
   if (r.command == 0 || r.command >= argc) {
@@ -124,7 +153,13 @@ HANDLE inheritable(HANDLE handle) {
   return handle;
 }
 
-int launch(const request& r, int argc, wchar_t* const* argv) {
+int launch(const request<wchar_t>& r, int argc, wchar_t* const* argv) {
+  if (r.in == input::terminal || r.out == output::terminal) {
+    fail("a terminal is opened with posix_openpt, which Windows lacks");
+  }
+  if (r.deleted_directory != nullptr) {
+    fail("Windows does not remove a folder that is a process's working directory");
+  }
   SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   STARTUPINFOW start{};
   start.cb = sizeof start;
@@ -157,20 +192,20 @@ int launch(const request& r, int argc, wchar_t* const* argv) {
     start.hStdOutput = stdout_writer;
   }
 
+  // CMake writes paths with forward slashes.
+  std::wstring path = argv[r.command];
+  for (wchar_t& c : path) {
+    c = c == L'/' ? L'\\' : c;
+  }
+  // A command's argv[0] is the first word of its command line, whatever the path it starts from.
   std::wstring line;
-  for (int i = r.command; i < argc; ++i) {
-    std::wstring arg = argv[i];
-    if (i == r.command) {
-      // CMake writes paths with forward slashes.
-      for (wchar_t& c : arg) {
-        c = c == L'/' ? L'\\' : c;
-      }
-    }
-    append_argument(line, arg);
+  append_argument(line, r.argv0 != nullptr ? std::wstring(r.argv0) : path);
+  for (int i = r.command + 1; i < argc; ++i) {
+    append_argument(line, argv[i]);
   }
   PROCESS_INFORMATION process{};
-  if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &start,
-                     &process) == 0) {
+  if (CreateProcessW(r.argv0 != nullptr ? path.c_str() : nullptr, line.data(), nullptr, nullptr,
+                     TRUE, 0, nullptr, nullptr, &start, &process) == 0) {
     fail("cannot start the command");
   }
   CloseHandle(process.hThread);
@@ -199,7 +234,58 @@ void move_descriptor(int from, int to) {
   }
 }
 
-int launch(const request& r, char* const* argv) {
+// Opens a new pseudo-terminal and returns its controlling side; sets `terminal` to the path of the
+// side that the command gets.
+int open_terminal(std::string& terminal) {
+  const int controller = posix_openpt(O_RDWR | O_NOCTTY);
+  if (controller < 0 || grantpt(controller) != 0 || unlockpt(controller) != 0) {
+    fail("cannot open a terminal");
+  }
+  const char* name = ptsname(controller);
+  if (name == nullptr) {
+    fail("cannot name the terminal");
+  }
+  terminal = name;
+  return controller;
+}
+
+// In the process that is about to become the command: makes the terminal at `path` its
+// controlling terminal, in a session of its own, as a terminal's shell gives one to the programs
+// it starts, and returns its descriptor.
+int take_terminal(const std::string& path) {
+  setsid();
+  const int terminal = open(path.c_str(), O_RDWR);           // NOLINT(*-vararg)
+  if (terminal < 0 || ioctl(terminal, TIOCSCTTY, 0) != 0) {  // NOLINT(*-vararg)
+    std::perror("launcher: cannot take the terminal");
+    _exit(launch_failed);
+  }
+  return terminal;
+}
+
+// Copies what the command writes to the terminal to the launcher's own stdout, until no process
+// holds the terminal open any more (Linux then fails the read with EIO).
+void copy_terminal(int controller) {
+  std::array<char, 4096> buffer{};
+  for (;;) {
+    const ssize_t got = read(controller, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got <= 0) {
+      return;
+    }
+    for (ssize_t done = 0; done < got;) {
+      const ssize_t put =
+          write(STDOUT_FILENO, buffer.data() + done, static_cast<std::size_t>(got - done));
+      if (put < 0 && errno != EINTR) {
+        fail("cannot copy the terminal's output");
+      }
+      done += put < 0 ? 0 : put;
+    }
+  }
+}
+
+int launch(const request<char>& r, char* const* argv) {
   int stdin_pipe[2] = {-1, -1};
   if (r.in == input::open_pipe && pipe(stdin_pipe) != 0) {
     fail("cannot make a pipe for stdin");
@@ -212,12 +298,37 @@ int launch(const request& r, char* const* argv) {
     // Gone before the command starts, so no read can ever race its writes.
     close(stdout_pipe[0]);
   }
+  std::string terminal_path;
+  const bool terminal = r.in == input::terminal || r.out == output::terminal;
+  const int controller = terminal ? open_terminal(terminal_path) : -1;
+  // execvp takes the command's path apart from its argv, whose first element may be another name.
+  std::vector<char*> arguments;
+  for (char* const* arg = &argv[r.command]; *arg != nullptr; ++arg) {
+    arguments.push_back(*arg);
+  }
+  arguments.push_back(nullptr);
+  if (r.argv0 != nullptr) {
+    arguments[0] = r.argv0;
+  }
 
   const pid_t child = fork();
   if (child < 0) {
     fail("cannot start a process");
   }
   if (child == 0) {
+    if (terminal) {
+      close(controller);
+      const int taken = take_terminal(terminal_path);
+      if (r.in == input::terminal) {
+        dup2(taken, STDIN_FILENO);
+      }
+      if (r.out == output::terminal) {
+        dup2(taken, STDOUT_FILENO);
+      }
+      if (taken != STDIN_FILENO && taken != STDOUT_FILENO) {
+        close(taken);
+      }
+    }
     if (r.in == input::closed) {
       close(STDIN_FILENO);
     } else if (r.in == input::open_pipe) {
@@ -234,7 +345,15 @@ int launch(const request& r, char* const* argv) {
       // An ignored signal stays ignored across exec, in the command and in what it starts.
       std::signal(SIGPIPE, SIG_IGN);
     }
-    execvp(argv[r.command], &argv[r.command]);
+    if (r.deleted_directory != nullptr) {
+      // Made, entered and removed, so that the command starts in a directory that is gone.
+      if (mkdir(r.deleted_directory, S_IRWXU) != 0 || chdir(r.deleted_directory) != 0 ||
+          rmdir(r.deleted_directory) != 0) {
+        std::perror("launcher: cannot start in a deleted directory");
+        _exit(launch_failed);
+      }
+    }
+    execvp(argv[r.command], arguments.data());
     std::perror("launcher: cannot start the command");
     _exit(launch_failed);
   }
@@ -245,11 +364,17 @@ int launch(const request& r, char* const* argv) {
   if (r.out == output::reader_gone) {
     close(stdout_pipe[1]);
   }
+  if (r.out == output::terminal) {
+    copy_terminal(controller);
+  }
   int status = 0;
   while (waitpid(child, &status, 0) < 0) {
     if (errno != EINTR) {
       fail("cannot wait for the command");
     }
+  }
+  if (terminal) {
+    close(controller);
   }
   if (WIFSIGNALED(status)) {
     // The same end for the launcher, without a core file of its own.

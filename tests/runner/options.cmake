@@ -5,8 +5,8 @@
 # `runner_option(<name> <kind> <takers> [<default>])`:
 #   kind    FLAG (ON, or not given), VALUE or LIST (whose empty elements count: "" is an argument)
 #   takers  a list of the entry points that take it, by their names (run_program,
-#           sweep_allocations, exhaust_memory); or case, for what the build gives every case
-#           itself
+#           sweep_allocations, exhaust_memory, prove_option); or case, for what the build gives
+#           every case itself
 #   default what an entry point takes when the option is not given; none when left out
 
 function(runner_option name kind takers)
@@ -41,19 +41,25 @@ runner_option(NAME VALUE case)
 runner_option(NEEDS LIST run_program)
 # The program's arguments.
 runner_option(ARGUMENTS LIST run_program)
+# The name the program is invoked as, its argv[0], when that is not the program's path: another
+# name, an empty one, or a relative path. A list of that one name, so that an empty name is one.
+runner_option(INVOKED_AS LIST run_program)
 # The program's stdin: inherited from ctest; closed; open-pipe, a pipe that delivers nothing and
-# whose writer stays open until the program has ended; or text, a file of a few lines.
+# whose writer stays open until the program has ended; text, a file of a few lines; or terminal,
+# a terminal on which no key is ever pressed (stdout's, when that is one too).
 runner_option(STDIN VALUE run_program inherited)
-# The program's stdout: file; pipe; dev-full; closed; or reader-gone, a pipe whose reader has
-# gone before the program starts.
+# The program's stdout: file; pipe; dev-full; closed; reader-gone, a pipe whose reader has gone
+# before the program starts; or terminal, a new terminal, whose output is then judged with the
+# terminal's own line ends (CR LF).
 runner_option(STDOUT VALUE run_program file)
 # ON: start the program with SIGPIPE ignored (Windows has no SIGPIPE).
 runner_option(IGNORE_SIGPIPE FLAG run_program)
-# comma: run the program with LC_ALL and LANG naming a locale whose decimal point is a comma,
-# found on the machine.
+# The locale that LC_ALL and LANG name for the program: comma, one of the machine's whose decimal
+# point is a comma; or missing, one that the machine does not have.
 runner_option(LOCALE VALUE run_program)
-# ON: run the program in a new, empty working directory, which must still be empty afterwards.
-runner_option(EMPTY_DIRECTORY FLAG run_program)
+# The program's working directory: inherited from ctest; empty, a new, empty one, which must
+# still be empty afterwards; or deleted, one removed just before the program starts in it.
+runner_option(WORKING_DIRECTORY VALUE run_program inherited)
 # ON: run it under valgrind memcheck, which must find no error, see the program's allocations,
 # and no block left allocated at the end but those that SUPPRESSIONS accepts; stdout is not
 # judged then. SUPPRESSIONS is a valgrind suppressions file for the blocks the program leaves to
@@ -86,8 +92,18 @@ runner_option(LINES_WHEN_FAILED LIST "sweep_allocations;exhaust_memory")
 runner_option(EXHAUSTED_STDERR VALUE exhaust_memory)
 runner_option(EXHAUSTED_STATUS VALUE exhaust_memory)
 
+# What a proof of an option (prove_option.cmake) takes besides the options of the entry point it
+# runs, which it takes too: the entry point; the patterns that the probe's report must match, in
+# order; a pattern that the entry point's output must match as it fails (not given: it must pass);
+# and ON to run the entry point with nothing on its PATH.
+runner_option(ENTRY VALUE prove_option)
+runner_option(REPORT_SAYS LIST prove_option)
+runner_option(FAILS_WITH VALUE prove_option)
+runner_option(WITHOUT_TOOLS FLAG prove_option)
+
 # `runner_keywords(<taker> <flags> <values> <lists>)`: sets those three variables in the caller to
-# the names of the options of each kind that `taker` takes.
+# the names of the options of each kind that `taker` takes; prove_option takes every entry point's
+# options too.
 function(runner_keywords taker flags_var values_var lists_var)
   set(FLAG "")
   set(VALUE "")
@@ -95,7 +111,7 @@ function(runner_keywords taker flags_var values_var lists_var)
   get_property(names GLOBAL PROPERTY runner_options)
   foreach(name IN LISTS names)
     get_property(takers GLOBAL PROPERTY runner_option_${name}_takers)
-    if(taker IN_LIST takers)
+    if(taker IN_LIST takers OR (taker STREQUAL "prove_option" AND NOT takers STREQUAL "case"))
       get_property(kind GLOBAL PROPERTY runner_option_${name}_kind)
       list(APPEND ${kind} ${name})
     endif()

@@ -1,0 +1,95 @@
+# Proves that one of the runner's options takes effect: runs the entry point ENTRY on the probe
+# (tests/launcher/probe.cpp), as a case would, with the option, and checks what the probe reports
+# it was started with, what the entry point's verdict is, or both:
+# - REPORT_SAYS: patterns that lines of the probe's report must match, whole and in this order;
+#   `<working directory>` stands for the case's own working directory, as launch.cmake names it;
+# - FAILS_WITH: a pattern that the entry point's output must match, as it fails; without it, the
+#   entry point must pass.
+# WITHOUT_TOOLS runs the entry point with nothing on its PATH.
+# When the entry point skips, so does the proof. Run with `cmake -D<option>=<value>... -P` this
+# file; its options are those of options.cmake that prove_option takes, and each of the entry
+# point's own, passed on to it.
+cmake_minimum_required(VERSION 3.25)
+
+include("${CMAKE_CURRENT_LIST_DIR}/options.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/launch.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/expect.cmake")
+
+# Sets `out_var` to `text` with each character that a regular expression gives a meaning escaped.
+function(literal text out_var)
+  string(REGEX REPLACE "([][.*+?^$()|\\\\])" "\\\\\\1" text "${text}")
+  set(${out_var} "${text}" PARENT_SCOPE)
+endfunction()
+
+# The entry point's own options and those the build gives every case, passed on as this case was
+# given them, each one element of the command whatever it holds: an unquoted list would split a
+# list's elements apart and drop an empty one.
+set(call "execute_process(COMMAND [==[${CMAKE_COMMAND}]==]")
+foreach(taker IN ITEMS case ${ENTRY})
+  runner_keywords(${taker} flags values lists)
+  foreach(option IN LISTS flags values lists)
+    if(DEFINED ${option})
+      string(APPEND call " [==[-D${option}=${${option}}]==]")
+    endif()
+  endforeach()
+endforeach()
+string(APPEND call " -P [==[${CMAKE_CURRENT_LIST_DIR}/${ENTRY}.cmake]==]"
+                   " OUTPUT_VARIABLE output ERROR_VARIABLE output RESULT_VARIABLE result)")
+
+set(report "${WORK_DIR}/${NAME}.report")
+file(REMOVE "${report}")
+set(ENV{PROBE_REPORT} "${report}")
+if(WITHOUT_TOOLS)
+  set(ENV{PATH} "")
+endif()
+cmake_language(EVAL CODE "${call}")
+
+if(DEFINED FAILS_WITH)
+  if(result EQUAL 0 OR NOT output MATCHES "${FAILS_WITH}")
+    fail("${ENTRY}'s verdict" "a failure that says ${FAILS_WITH}"
+         "status ${result}, saying:\n${output}" as_text)
+  endif()
+elseif(output MATCHES "(^|\n)SKIPPED: ([^\n]*)")
+  skip("${CMAKE_MATCH_2}")
+elseif(NOT result EQUAL 0)
+  fail("${ENTRY}'s verdict" "a pass" "status ${result}, saying:\n${output}" as_text)
+endif()
+
+if(DEFINED REPORT_SAYS)
+  set(lines "")
+  if(EXISTS "${report}")
+    file(STRINGS "${report}" lines)
+  endif()
+  # A Windows program names its working directory with backslashes, which the report escapes,
+  # and with a drive, which under wine is Z: for this machine's root.
+  literal("${working_directory}" here)
+  string(REGEX REPLACE "^([A-Za-z]:)?/" "([A-Za-z]:)?/" here "${here}")
+  string(REPLACE "/" "(/|\\\\\\\\)" here "\"${here}\"")
+  set(unmatched "")
+  foreach(pattern IN LISTS REPORT_SAYS)
+    string(REPLACE "<working directory>" "${here}" pattern "${pattern}")
+    set(found OFF)
+    while(lines)
+      list(POP_FRONT lines line)
+      if(line MATCHES "^${pattern}$")
+        set(found ON)
+        break()
+      endif()
+    endwhile()
+    if(NOT found)
+      list(APPEND unmatched "${pattern}")
+    endif()
+  endforeach()
+  if(unmatched)
+    set(said " no report at all")
+    if(EXISTS "${report}")
+      file(READ "${report}" said)
+      string(PREPEND said "\n")
+    endif()
+    list(JOIN unmatched "\n    " unmatched)
+    fail("the probe's report" "lines, in order, that match:\n    ${unmatched}"
+         "${said}" as_text)
+  endif()
+endif()
+
+end_case("the option took effect")
