@@ -89,15 +89,19 @@ function(listed_names out program)
   set(${out} "${names}" PARENT_SCOPE)
 endfunction()
 
-# Sets `out` to the table row of the list `cells`, each padded to its width in the list `widths`.
+# Sets `out` to the table row of the list `cells`, each padded to its width in the list `widths`
+# when it is shorter.
 function(table_row out widths cells)
   set(row "|")
   set(index 0)
   foreach(cell IN LISTS cells)
     list(GET widths ${index} width)
     string(LENGTH "${cell}" length)
-    math(EXPR padding "${width} - ${length}")
-    string(REPEAT " " ${padding} pad)
+    set(pad "")
+    if(width GREATER length)
+      math(EXPR padding "${width} - ${length}")
+      string(REPEAT " " ${padding} pad)
+    endif()
     string(APPEND row " ${cell}${pad} |")
     math(EXPR index "${index} + 1")
   endforeach()
@@ -202,13 +206,17 @@ foreach(compiler IN LISTS compilers)
   endforeach()
 endforeach()
 
-# The table, its columns as wide as their widest cell.
+# The table, its columns as wide as their widest cell; the row of a missing linker is left as
+# wide as its words.
 set(widths "")
 foreach(cell IN LISTS header)
   string(LENGTH "${cell}" width)
   list(APPEND widths ${width})
 endforeach()
 foreach(row IN LISTS row_names)
+  if(row MATCHES "_missing$")
+    continue()
+  endif()
   set(index 0)
   foreach(cell IN LISTS row_${row})
     string(LENGTH "${cell}" width)
