@@ -1,5 +1,4 @@
-// Wrong on purpose: the four names are four separate literals, whose order in memory, and so
-// the order of the address-keyed listing, is the compiler's and the linker's to choose.
+// Wrong on purpose: four separate literals, whose order in memory is the toolchain's to choose.
 #include <array>
 #include <functional>
 #include <map>

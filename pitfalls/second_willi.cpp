@@ -1,5 +1,4 @@
-// Wrong on purpose: a "willi" literal of its own, which the linker may or may not merge with
-// the one in willi_in_two_files.cpp.
+// Wrong on purpose: a "willi" literal of its own, which only the linker can merge with another.
 #include "pitfalls/second_willi.h"
 
 const char* second_willi() { return "willi"; }

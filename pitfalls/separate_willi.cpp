@@ -1,5 +1,4 @@
-// Wrong on purpose: steps 1 and 3 each write their own "willi" literal, which may or may not
-// be one object, so the address-keyed table may list "willi" twice.
+// Wrong on purpose: steps 1 and 3 each write a "willi" literal, which may be two objects.
 #include <functional>
 #include <map>
 

@@ -1,5 +1,4 @@
-// Wrong on purpose: static_cast<C*> of an object that is only a B, which nothing checks; the
-// checked dynamic_cast<C*> beside it gives null.
+// Wrong on purpose: static_cast<C*> of an object that is only a B, which nothing checks.
 #include <iostream>
 
 #include "downcast/family.h"

@@ -1,5 +1,4 @@
-// Wrong on purpose: step 3's "willi" literal is written in another file than step 1's, and only
-// the linker can make them one object, so the address-keyed table may list "willi" twice.
+// Wrong on purpose: step 3's "willi" literal is in another file than step 1's.
 #include <functional>
 #include <map>
 
