@@ -285,22 +285,75 @@ void copy_terminal(int controller) {
   }
 }
 
-int launch(const request<char>& r, char* const* argv) {
+// The descriptors that the launcher makes for the command before it starts it.
+struct descriptors {
   int stdin_pipe[2] = {-1, -1};
-  if (r.in == input::open_pipe && pipe(stdin_pipe) != 0) {
+  int stdout_pipe[2] = {-1, -1};
+  int controller = -1;  // the terminal's controlling side, when there is a terminal
+  std::string terminal;
+};
+
+descriptors make_descriptors(const request<char>& r) {
+  descriptors d;
+  if (r.in == input::open_pipe && pipe(d.stdin_pipe) != 0) {
     fail("cannot make a pipe for stdin");
   }
-  int stdout_pipe[2] = {-1, -1};
   if (r.out == output::reader_gone) {
-    if (pipe(stdout_pipe) != 0) {
+    if (pipe(d.stdout_pipe) != 0) {
       fail("cannot make a pipe for stdout");
     }
     // Gone before the command starts, so no read can ever race its writes.
-    close(stdout_pipe[0]);
+    close(d.stdout_pipe[0]);
   }
-  std::string terminal_path;
-  const bool terminal = r.in == input::terminal || r.out == output::terminal;
-  const int controller = terminal ? open_terminal(terminal_path) : -1;
+  if (r.in == input::terminal || r.out == output::terminal) {
+    d.controller = open_terminal(d.terminal);
+  }
+  return d;
+}
+
+// In the process that is about to become the command: gives it the stdin and stdout it asks for.
+void set_up_streams(const request<char>& r, const descriptors& d) {
+  if (d.controller >= 0) {
+    close(d.controller);
+    const int taken = take_terminal(d.terminal);
+    if (r.in == input::terminal) {
+      dup2(taken, STDIN_FILENO);
+    }
+    if (r.out == output::terminal) {
+      dup2(taken, STDOUT_FILENO);
+    }
+    if (taken != STDIN_FILENO && taken != STDOUT_FILENO) {
+      close(taken);
+    }
+  }
+  if (r.in == input::closed) {
+    close(STDIN_FILENO);
+  } else if (r.in == input::open_pipe) {
+    // Only the launcher holds the writer: the command must not keep its own stdin open.
+    close(d.stdin_pipe[1]);
+    move_descriptor(d.stdin_pipe[0], STDIN_FILENO);
+  }
+  if (r.out == output::closed) {
+    close(STDOUT_FILENO);
+  } else if (r.out == output::reader_gone) {
+    move_descriptor(d.stdout_pipe[1], STDOUT_FILENO);
+  }
+}
+
+// In the process that is about to become the command: sets up what it asks for and becomes it.
+[[noreturn]] void become_command(const request<char>& r, const descriptors& d, char* const* argv) {
+  set_up_streams(r, d);
+  if (r.ignore_sigpipe) {
+    // An ignored signal stays ignored across exec, in the command and in what it starts.
+    std::signal(SIGPIPE, SIG_IGN);
+  }
+  // Made, entered and removed, so that the command starts in a directory that is gone.
+  if (r.deleted_directory != nullptr &&
+      (mkdir(r.deleted_directory, S_IRWXU) != 0 || chdir(r.deleted_directory) != 0 ||
+       rmdir(r.deleted_directory) != 0)) {
+    std::perror("launcher: cannot start in a deleted directory");
+    _exit(launch_failed);
+  }
   // execvp takes the command's path apart from its argv, whose first element may be another name.
   std::vector<char*> arguments;
   for (char* const* arg = &argv[r.command]; *arg != nullptr; ++arg) {
@@ -310,71 +363,19 @@ int launch(const request<char>& r, char* const* argv) {
   if (r.argv0 != nullptr) {
     arguments[0] = r.argv0;
   }
+  execvp(argv[r.command], arguments.data());
+  std::perror("launcher: cannot start the command");
+  _exit(launch_failed);
+}
 
-  const pid_t child = fork();
-  if (child < 0) {
-    fail("cannot start a process");
-  }
-  if (child == 0) {
-    if (terminal) {
-      close(controller);
-      const int taken = take_terminal(terminal_path);
-      if (r.in == input::terminal) {
-        dup2(taken, STDIN_FILENO);
-      }
-      if (r.out == output::terminal) {
-        dup2(taken, STDOUT_FILENO);
-      }
-      if (taken != STDIN_FILENO && taken != STDOUT_FILENO) {
-        close(taken);
-      }
-    }
-    if (r.in == input::closed) {
-      close(STDIN_FILENO);
-    } else if (r.in == input::open_pipe) {
-      // Only the launcher holds the writer: the command must not keep its own stdin open.
-      close(stdin_pipe[1]);
-      move_descriptor(stdin_pipe[0], STDIN_FILENO);
-    }
-    if (r.out == output::closed) {
-      close(STDOUT_FILENO);
-    } else if (r.out == output::reader_gone) {
-      move_descriptor(stdout_pipe[1], STDOUT_FILENO);
-    }
-    if (r.ignore_sigpipe) {
-      // An ignored signal stays ignored across exec, in the command and in what it starts.
-      std::signal(SIGPIPE, SIG_IGN);
-    }
-    if (r.deleted_directory != nullptr) {
-      // Made, entered and removed, so that the command starts in a directory that is gone.
-      if (mkdir(r.deleted_directory, S_IRWXU) != 0 || chdir(r.deleted_directory) != 0 ||
-          rmdir(r.deleted_directory) != 0) {
-        std::perror("launcher: cannot start in a deleted directory");
-        _exit(launch_failed);
-      }
-    }
-    execvp(argv[r.command], arguments.data());
-    std::perror("launcher: cannot start the command");
-    _exit(launch_failed);
-  }
-
-  if (r.in == input::open_pipe) {
-    close(stdin_pipe[0]);
-  }
-  if (r.out == output::reader_gone) {
-    close(stdout_pipe[1]);
-  }
-  if (r.out == output::terminal) {
-    copy_terminal(controller);
-  }
+// Waits for the command and returns its exit status; a command ended by a signal ends the
+// launcher by the same signal.
+int wait_for(pid_t child) {
   int status = 0;
   while (waitpid(child, &status, 0) < 0) {
     if (errno != EINTR) {
       fail("cannot wait for the command");
     }
-  }
-  if (terminal) {
-    close(controller);
   }
   if (WIFSIGNALED(status)) {
     // The same end for the launcher, without a core file of its own.
@@ -384,6 +385,31 @@ int launch(const request<char>& r, char* const* argv) {
     std::raise(WTERMSIG(status));
   }
   return WEXITSTATUS(status);
+}
+
+int launch(const request<char>& r, char* const* argv) {
+  const descriptors d = make_descriptors(r);
+  const pid_t child = fork();
+  if (child < 0) {
+    fail("cannot start a process");
+  }
+  if (child == 0) {
+    become_command(r, d, argv);
+  }
+  if (r.in == input::open_pipe) {
+    close(d.stdin_pipe[0]);
+  }
+  if (r.out == output::reader_gone) {
+    close(d.stdout_pipe[1]);
+  }
+  if (r.out == output::terminal) {
+    copy_terminal(d.controller);
+  }
+  const int status = wait_for(child);
+  if (d.controller >= 0) {
+    close(d.controller);
+  }
+  return status;
 }
 
 #endif

@@ -24,7 +24,6 @@
 #else
 #include <fcntl.h>
 #include <langinfo.h>
-#include <locale.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -114,14 +113,14 @@ std::string stdin_kind() {
   return kind;
 }
 
-// A write of one byte tells a pipe whose reader has gone from one that is read.
+// A write of one byte tells a device that is always full from another.
 std::string stdout_kind() {
   std::string kind = handle_kind(STD_OUTPUT_HANDLE);
-  if (kind == "pipe") {
-    DWORD written = 0;
-    if (WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), "\n", 1, &written, nullptr) == 0) {
-      return "pipe, reader gone";
-    }
+  DWORD written = 0;
+  if (kind == "device" &&
+      WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), "\n", 1, &written, nullptr) == 0 &&
+      (GetLastError() == ERROR_DISK_FULL || GetLastError() == ERROR_HANDLE_DISK_FULL)) {
+    return "device, full";
   }
   return kind;
 }
