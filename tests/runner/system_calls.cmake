@@ -143,6 +143,23 @@ function(elf_needed file out_var)
   set(${out_var} "${needed}" PARENT_SCOPE)
 endfunction()
 
+# Sets `out_var` to what kind of thing the call `call` does, of those a program that reads nothing
+# never does, for the failure's message.
+function(forbidden_kind call out_var)
+  if(call MATCHES "^(clone|clone3|fork|vfork|execve|execveat)$")
+    set(kind "a process or a thread created")
+  elseif(call MATCHES "sleep|^(pause|alarm|poll|ppoll|select|pselect6|epoll_.*|wait4|waitid)$")
+    set(kind "a sleep or a wait")
+  elseif(call MATCHES "stat|^(access|faccessat|faccessat2|readlink|readlinkat|getdents64)$")
+    set(kind "a path stat-ed, tested or read")
+  elseif(call MATCHES "^(socket|socketpair|connect|bind|sendto|sendmsg|recvfrom|recvmsg)$")
+    set(kind "a socket")
+  else()
+    set(kind "not a call of a program that reads nothing")
+  endif()
+  set(${out_var} "${kind}" PARENT_SCOPE)
+endfunction()
+
 # Records the trace's `line` as a call that a program reading nothing does not make, and why.
 function(refuse_call line why)
   set_property(GLOBAL APPEND_STRING PROPERTY case_failures
@@ -253,7 +270,8 @@ function(check_system_calls)
     elseif(fd STREQUAL "")
       # A path, a process, a clock, a signal, a socket, or a call on no descriptor of the ones
       # below.
-      refuse_call("${line}" "not a call of a program that reads nothing")
+      forbidden_kind(${call} kind)
+      refuse_call("${line}" "${kind}")
     elseif(fd MATCHES "^[12]$")
       # stdout and stderr: the writes, and what a C library asks to choose its buffering.
       if(NOT call MATCHES "^(write|writev|fstat|fstat64)$"
