@@ -140,8 +140,9 @@ function(check_needs)
         skip("under ${emulator_name}, the trace would hold the emulator's own calls, which map "
              "the program and start threads of its own, not the program's alone")
       elseif(TRACE_CALLS AND SANITIZED)
-        skip("the sanitizers' runtimes read /proc/self/maps and more, and start threads, as the "
-             "program starts: the trace would be theirs, not the program's alone")
+        skip("the sanitizers' runtimes read /proc/self/maps, /proc/self/environ and "
+             "/proc/self/cmdline as the program starts, and the leak checker clones a task of its "
+             "own: the trace would be theirs, not the program's alone")
       elseif(TARGET_WINDOWS)
         skip("under wine, the program's writes reach stdout through a descriptor of wine's own, "
              "among tens of thousands of wine's own system calls, so strace cannot pick out the "
