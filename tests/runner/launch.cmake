@@ -6,6 +6,7 @@
 set(stdout_file "${WORK_DIR}/${NAME}.stdout")
 set(stderr_file "${WORK_DIR}/${NAME}.stderr")
 set(trace_file "${WORK_DIR}/${NAME}.writes")
+set(calls_file "${WORK_DIR}/${NAME}.calls")
 set(stdin_file "${WORK_DIR}/${NAME}.stdin")
 set(valgrind_log "${WORK_DIR}/${NAME}.valgrind")
 set(working_directory "${WORK_DIR}/${NAME}.directory")
@@ -137,6 +138,16 @@ function(check_needs)
     if(need STREQUAL "strace")
       if(CMAKE_HOST_WIN32)
         skip("strace traces Linux system calls, and this host is Windows")
+      elseif(TRACE_CALLS AND TARGET_WINDOWS)
+        skip("under wine, the trace would hold wine's own calls, its server, its threads and the "
+             "Windows DLLs it loads, not the program's alone")
+      elseif(TRACE_CALLS AND EMULATOR)
+        skip("under ${emulator_name}, the trace would hold the emulator's own calls, which map "
+             "the program and start threads of its own, not the program's alone")
+      elseif(TRACE_CALLS AND SANITIZED)
+        skip("the sanitizers' runtimes read /proc/self/maps, /proc/self/environ and "
+             "/proc/self/cmdline as the program starts, and the leak checker clones a task of its "
+             "own: the trace would be theirs, not the program's alone")
       elseif(TARGET_WINDOWS)
         skip("under wine, the program's writes reach stdout through a descriptor of wine's own, "
              "among tens of thousands of wine's own system calls, so strace cannot pick out the "
@@ -223,6 +234,11 @@ function(set_command env)
   foreach(argument IN LISTS ARGUMENTS)
     list(APPEND run "${argument}")
   endforeach()
+  if(TRACE_CALLS)
+    # The innermost wrapper, so that only the program and what it starts are traced; -qq leaves
+    # out the notes on processes attached and ended, which are no calls.
+    list(PREPEND run "${STRACE}" -f -qq -o "${calls_file}")
+  endif()
   if(FAIL_WRITE)
     # -P counts only the writes to that file, whatever else the process or its runtime writes.
     # Invocations are counted per system call: a C library flushes stdout with one of the two.

@@ -32,6 +32,8 @@ runner_option(EXPECT_STDOUT VALUE case)
 runner_option(NEWLINE VALUE case LF)
 # ON when the program is a Windows executable;
 runner_option(TARGET_WINDOWS FLAG case)
+# ON when it is built with the sanitizers, whose runtimes read /proc/self/maps and more;
+runner_option(SANITIZED FLAG case)
 # where the case may keep its files, and its name, for those files.
 runner_option(WORK_DIR VALUE case)
 runner_option(NAME VALUE case)
@@ -69,6 +71,9 @@ runner_option(SUPPRESSIONS VALUE run_program)
 runner_option(KEPT_BLOCKS VALUE run_program 0)
 # ON: also demand that each write to stdout carries exactly one whole line.
 runner_option(TRACE_WRITES FLAG run_program)
+# ON: also run it under strace -f and demand that its whole process tree makes only the system
+# calls of a program that reads nothing of the world (system_calls.cmake holds the list).
+runner_option(TRACE_CALLS FLAG run_program)
 # n: the nth write to stdout fails with ENOSPC (stdout is then a file).
 runner_option(FAIL_WRITE VALUE run_program)
 # How many runs must give the very same result.

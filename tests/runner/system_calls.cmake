@@ -1,0 +1,304 @@
+# What a program that reads nothing of the world may ask of the kernel, and the judge of a trace
+# (`strace -f`, so its whole process tree) against that list. The list is by kind of call and by
+# path, not a transcript, so that it holds whatever C library, C++ library and linker built the
+# program: glibc 2.36 and 2.41, libstdc++ and libc++, dynamic and static, LTO or not. What it
+# allows:
+# - the dynamic loader: its probe of /etc/ld.so.preload, its cache, and the program's own
+#   libraries (those the program needs, and those they need in turn, by file name), opened
+#   read-only or missing, then read, mapped and closed;
+# - memory: the heap, anonymous mappings and the protection of what is mapped;
+# - the C runtime's start-up, each call of which is the process asking about or setting up
+#   itself (below, call by call);
+# - on stdout and stderr alone: writes, and the questions a C library asks to pick a buffering
+#   (what kind of file it is, whether it is a terminal);
+# - the program's own execve, first, and its end.
+# Anything else fails the case, named by its line: another path opened, stat-ed, tested or read
+# as a link; a process or a thread; a sleep or a wait; uname; a socket; getcwd; descriptor 0 in
+# any call. Included by run_program.cmake, after launch.cmake, whose ELF reader it uses.
+
+# Calls that read nothing outside the process and touch no descriptor, allowed whatever their
+# arguments: the heap and anonymous memory (mmap is judged apart, by its descriptor);
+# arch_prctl, which sets or reads the thread's own CPU state (the TLS register); set_tid_address
+# and set_robust_list, where the kernel is to clear and find the thread's own locks; rseq, the
+# per-thread area of the scheduler's restartable sequences (glibc 2.35 on); gettid, the
+# calling thread's own id (libc++'s start-up asks for it); getrandom, the kernel's entropy,
+# which glibc's malloc takes to randomise its heap and nothing prints; exit_group, the end.
+set(calls_allowed_as_they_are
+    brk munmap mprotect madvise mremap arch_prctl set_tid_address set_robust_list rseq gettid
+    getrandom exit_group)
+# Calls whose first argument is a descriptor, judged by it: stdout and stderr, or a file the
+# loader holds open.
+set(descriptor_calls
+    read pread64 readv preadv preadv2 write writev pwrite64 pwritev pwritev2 fstat fstat64
+    newfstatat fstatat64 statx ioctl close lseek _llseek fcntl fcntl64 dup dup2 dup3)
+
+# Sets `out_var` to the names the ELF file `file` needs (its DT_NEEDED entries), as the dynamic
+# loader reads them: the dynamic segment's entries, whose names are in its string table, found
+# through the loadable segment that holds its address. A file that is not ELF needs nothing.
+function(elf_needed file out_var)
+  set(${out_var} "" PARENT_SCOPE)
+  file(READ "${file}" header LIMIT 64 HEX)
+  if(NOT header MATCHES "^7f454c46(0[12])(0[12])")
+    return()
+  endif()
+  set(little OFF)
+  if(CMAKE_MATCH_2 STREQUAL "01")
+    set(little ON)
+  endif()
+  # Where each field is in a 64-bit or a 32-bit file: the program header table's offset, entry
+  # size and count; in an entry, p_offset, p_vaddr and p_filesz; the size of a word.
+  if(CMAKE_MATCH_1 STREQUAL "02")
+    set(word 8)
+    elf_number("${header}" 32 8 ${little} table)
+    elf_number("${header}" 54 2 ${little} entry_size)
+    elf_number("${header}" 56 2 ${little} entries)
+    set(at_offset 8)
+    set(at_vaddr 16)
+    set(at_filesz 32)
+  else()
+    set(word 4)
+    elf_number("${header}" 28 4 ${little} table)
+    elf_number("${header}" 42 2 ${little} entry_size)
+    elf_number("${header}" 44 2 ${little} entries)
+    set(at_offset 4)
+    set(at_vaddr 8)
+    set(at_filesz 16)
+  endif()
+  math(EXPR table_size "${entry_size} * ${entries}")
+  file(READ "${file}" headers OFFSET ${table} LIMIT ${table_size} HEX)
+  set(loads "")
+  set(dynamic_size 0)
+  math(EXPR last "${entries} - 1")
+  foreach(index RANGE ${last})
+    math(EXPR at "${index} * ${entry_size}")
+    elf_number("${headers}" ${at} 4 ${little} type)
+    foreach(field IN ITEMS offset vaddr filesz)
+      math(EXPR field_at "${at} + ${at_${field}}")
+      elf_number("${headers}" ${field_at} ${word} ${little} ${field})
+    endforeach()
+    if(type EQUAL 1)
+      list(APPEND loads "${vaddr},${offset},${filesz}")
+    elseif(type EQUAL 2)
+      set(dynamic_offset ${offset})
+      set(dynamic_size ${filesz})
+    endif()
+  endforeach()
+  if(dynamic_size EQUAL 0)
+    return()
+  endif()
+  file(READ "${file}" dynamic OFFSET ${dynamic_offset} LIMIT ${dynamic_size} HEX)
+  set(name_offsets "")
+  set(strtab "")
+  math(EXPR entry_size "2 * ${word}")
+  math(EXPR last "${dynamic_size} / ${entry_size} - 1")
+  foreach(index RANGE ${last})
+    math(EXPR at "${index} * ${entry_size}")
+    math(EXPR value_at "${at} + ${word}")
+    # Only the low four bytes of the tag: DT_NEEDED (1) and DT_STRTAB (5) fit in them, and a
+    # processor's own tags may not fit in CMake's signed 64-bit numbers.
+    elf_number("${dynamic}" ${at} 4 ${little} tag)
+    if(tag EQUAL 0)
+      break()
+    elseif(tag EQUAL 1)
+      elf_number("${dynamic}" ${value_at} ${word} ${little} value)
+      list(APPEND name_offsets ${value})
+    elseif(tag EQUAL 5)
+      elf_number("${dynamic}" ${value_at} ${word} ${little} strtab)
+    endif()
+  endforeach()
+  if(strtab STREQUAL "")
+    return()
+  endif()
+  foreach(load IN LISTS loads)
+    string(REPLACE "," ";" load "${load}")
+    list(GET load 0 vaddr)
+    list(GET load 1 offset)
+    list(GET load 2 filesz)
+    math(EXPR end "${vaddr} + ${filesz}")
+    if(strtab GREATER_EQUAL vaddr AND strtab LESS end)
+      math(EXPR strtab_offset "${strtab} - ${vaddr} + ${offset}")
+    endif()
+  endforeach()
+  if(NOT DEFINED strtab_offset)
+    return()
+  endif()
+  set(needed "")
+  foreach(name_offset IN LISTS name_offsets)
+    math(EXPR at "${strtab_offset} + ${name_offset}")
+    file(READ "${file}" bytes OFFSET ${at} LIMIT 256 HEX)
+    set(name "")
+    set(hex_at 0)
+    while(TRUE)
+      string(SUBSTRING "${bytes}" ${hex_at} 2 byte)
+      if(byte STREQUAL "00" OR byte STREQUAL "")
+        break()
+      endif()
+      math(EXPR code "0x${byte}")
+      string(ASCII ${code} char)
+      string(APPEND name "${char}")
+      math(EXPR hex_at "${hex_at} + 2")
+    endwhile()
+    list(APPEND needed "${name}")
+  endforeach()
+  set(${out_var} "${needed}" PARENT_SCOPE)
+endfunction()
+
+# Sets `out_var` to what kind of thing the call `call` does, of those a program that reads nothing
+# never does, for the failure's message.
+function(forbidden_kind call out_var)
+  if(call MATCHES "^(clone|clone3|fork|vfork|execve|execveat)$")
+    set(kind "a process or a thread created")
+  elseif(call MATCHES "sleep|^(pause|alarm|poll|ppoll|select|pselect6|epoll_.*|wait4|waitid)$")
+    set(kind "a sleep or a wait")
+  elseif(call MATCHES "stat|^(access|faccessat|faccessat2|readlink|readlinkat|getdents64)$")
+    set(kind "a path stat-ed, tested or read")
+  elseif(call MATCHES "^(socket|socketpair|connect|bind|sendto|sendmsg|recvfrom|recvmsg)$")
+    set(kind "a socket")
+  else()
+    set(kind "not a call of a program that reads nothing")
+  endif()
+  set(${out_var} "${kind}" PARENT_SCOPE)
+endfunction()
+
+# Records the trace's `line` as a call that a program reading nothing does not make, and why.
+function(refuse_call line why)
+  set_property(GLOBAL APPEND_STRING PROPERTY case_failures
+               "\n  system call not allowed (${why}): ${line}")
+endfunction()
+
+# Judges the trace `calls_file` of the last run, as the list at the top of this file says, with
+# the program's libraries worked out from its ELF file and from those of the libraries the trace
+# shows the loader opening. Sets `calls`, `call_kinds` and `libraries` in the caller: how many
+# calls the trace holds, how many kinds of call, and the libraries mapped.
+function(check_system_calls)
+  if(NOT EXISTS "${calls_file}")
+    refuse_call("no trace" "strace wrote none to ${calls_file}")
+    return()
+  endif()
+  has_dynamic_loader("${PROGRAM}" dynamic)
+  elf_needed("${PROGRAM}" needed)
+  # A semicolon would split the line in CMake's lists: it is shown as strace -x shows a byte.
+  file(READ "${calls_file}" trace)
+  string(REPLACE ";" "\\x3b" trace "${trace}")
+  string(REGEX MATCHALL "[^\n]+" lines "${trace}")
+  # The descriptors the loader holds open on its cache or a library, which it may read and map.
+  set(loader_fds "")
+  set(kinds "")
+  set(mapped "")
+  set(count 0)
+  set(first ON)
+  foreach(line IN LISTS lines)
+    # With -f, each line starts with the process's id. A line that is no finished call (a
+    # signal, a call another process interrupted) has no place in a run of one process either.
+    if(NOT line MATCHES "^([0-9]+ +)?([a-z0-9_]+)\\((.*)\\) += (.*)$")
+      refuse_call("${line}" "not a call that ended")
+      continue()
+    endif()
+    set(call "${CMAKE_MATCH_2}")
+    set(arguments "${CMAKE_MATCH_3}")
+    set(result "${CMAKE_MATCH_4}")
+    math(EXPR count "${count} + 1")
+    list(APPEND kinds ${call})
+    set(fd "")
+    if(call IN_LIST descriptor_calls AND arguments MATCHES "^([0-9]+)(,|$)")
+      set(fd "${CMAKE_MATCH_1}")
+    endif()
+    if(first)
+      # The program itself, started by strace, as the case named it.
+      set(first OFF)
+      if(NOT call STREQUAL "execve" OR NOT arguments MATCHES "^\"([^\"]*)\""
+         OR NOT CMAKE_MATCH_1 STREQUAL PROGRAM OR NOT result STREQUAL "0")
+        refuse_call("${line}" "the first call must be the program's own execve")
+      endif()
+    elseif(call IN_LIST calls_allowed_as_they_are)
+    elseif(call MATCHES "^mmap2?$")
+      # Anonymous memory, or a private copy of a file the loader holds open.
+      string(REGEX MATCH "^[^,]*, [^,]*, [^,]*, ([^,]*), (-?[0-9]+), " fields "${arguments}")
+      set(map_flags "${CMAKE_MATCH_1}")
+      set(map_fd "${CMAKE_MATCH_2}")
+      if(fields STREQUAL "" OR NOT (map_fd EQUAL -1 AND map_flags MATCHES "MAP_ANONYMOUS")
+         AND NOT (map_fd IN_LIST loader_fds AND map_flags MATCHES "^MAP_PRIVATE"))
+        refuse_call("${line}" "a mapping of no library of the program's")
+      endif()
+    elseif(call STREQUAL "access")
+      # The loader's probe for libraries to be loaded into every program.
+      if(NOT arguments STREQUAL "\"/etc/ld.so.preload\", R_OK" OR NOT dynamic)
+        refuse_call("${line}" "a path tested")
+      endif()
+    elseif(call MATCHES "^(open|openat)$")
+      if(NOT arguments MATCHES "^(AT_FDCWD, )?\"([^\"]*)\", ([A-Z_|]+)$")
+        refuse_call("${line}" "a path opened")
+        continue()
+      endif()
+      set(path "${CMAKE_MATCH_2}")
+      set(open_flags "${CMAKE_MATCH_3}")
+      get_filename_component(file_name "${path}" NAME)
+      if(NOT dynamic OR NOT open_flags MATCHES "^O_RDONLY(\\|O_CLOEXEC|\\|O_LARGEFILE)*$")
+        refuse_call("${line}" "a path opened")
+      elseif(path STREQUAL "/etc/ld.so.cache" OR file_name IN_LIST needed)
+        if(result MATCHES "^([0-9]+)$")
+          list(APPEND loader_fds ${CMAKE_MATCH_1})
+          if(file_name IN_LIST needed)
+            # What this library needs in turn is the loader's to open next.
+            list(APPEND mapped "${file_name}")
+            elf_needed("${path}" more)
+            list(APPEND needed ${more})
+            list(REMOVE_DUPLICATES needed)
+          endif()
+        elseif(NOT result MATCHES "^-1 ENOENT ")
+          refuse_call("${line}" "a library opened, that fails otherwise than by being missing")
+        endif()
+      else()
+        refuse_call("${line}" "a path that names no library of the program's")
+      endif()
+    elseif(call STREQUAL "futex")
+      # Its first argument is an address. A wake with no waiter is the C++ runtime's once-only
+      # start-up; any wait, timed or not, is refused.
+      if(NOT arguments MATCHES "^0x[0-9a-f]+, FUTEX_WAKE(_PRIVATE)?, ")
+        refuse_call("${line}" "a wait")
+      endif()
+    elseif(call STREQUAL "prlimit64")
+      # glibc's start-up reads, and never sets, the process's own stack limit.
+      if(NOT arguments MATCHES "^0, RLIMIT_STACK, NULL, ")
+        refuse_call("${line}" "a limit set, or another process's")
+      endif()
+    elseif(call STREQUAL "getrlimit" AND arguments MATCHES "^RLIMIT_STACK, ")
+    elseif(call MATCHES "^readlink(at)?$" AND NOT dynamic
+           AND arguments MATCHES "^(AT_FDCWD, )?\"/proc/self/exe\", ")
+      # A statically linked glibc program asks for its own path as it starts
+      # (_dl_non_dynamic_init), for the $ORIGIN of what it might load later.
+    elseif(fd STREQUAL "")
+      # A path, a process, a clock, a signal, a socket, or a call on no descriptor of the ones
+      # below.
+      forbidden_kind(${call} kind)
+      refuse_call("${line}" "${kind}")
+    elseif(fd MATCHES "^[12]$")
+      # stdout and stderr: the writes, and what a C library asks to choose its buffering.
+      if(NOT call MATCHES "^(write|writev|fstat|fstat64)$"
+         AND NOT (call MATCHES "^(newfstatat|fstatat64|statx)$"
+                  AND arguments MATCHES "^[12], \"\", .*AT_EMPTY_PATH")
+         AND NOT (call STREQUAL "ioctl" AND arguments MATCHES "^[12], TCGETS2?, "))
+        refuse_call("${line}" "not a write to stdout or stderr, or a question about one")
+      endif()
+    elseif(fd IN_LIST loader_fds)
+      # The loader reads its cache and each library's headers, and then lets go of it.
+      if(call STREQUAL "close")
+        list(REMOVE_ITEM loader_fds ${fd})
+      elseif(NOT call MATCHES "^(read|pread64|fstat|fstat64)$"
+             AND NOT (call MATCHES "^(newfstatat|fstatat64|statx)$"
+                      AND arguments MATCHES "^[0-9]+, \"\", .*AT_EMPTY_PATH"))
+        refuse_call("${line}" "not a read of a library")
+      endif()
+    else()
+      refuse_call("${line}" "descriptor ${fd}, which is neither stdout, stderr nor a library's")
+    endif()
+  endforeach()
+  if(first)
+    refuse_call("an empty trace" "not even the program's execve")
+  endif()
+  list(REMOVE_DUPLICATES kinds)
+  list(LENGTH kinds kind_count)
+  set(calls ${count} PARENT_SCOPE)
+  set(call_kinds ${kind_count} PARENT_SCOPE)
+  set(libraries "${mapped}" PARENT_SCOPE)
+endfunction()
