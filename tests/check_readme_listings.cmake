@@ -32,7 +32,7 @@ foreach(program IN LISTS PROGRAMS)
   string(SUBSTRING "${section}" 0 ${close} shown)
   if(NOT shown STREQUAL listing)
     string(APPEND failures "\n  ${program}: the README shows\n${shown}  but the program prints\n"
-                           "${listing}")
+           "${listing}")
   endif()
 endforeach()
 if(failures)
