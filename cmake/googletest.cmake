@@ -8,8 +8,9 @@
 include(FetchContent)
 
 set(googletest_release v1.18.0)
-set(GOOGLETEST_URL "" CACHE STRING
-    "A mirror to download GoogleTest's pinned release from, not GitHub (its hash is checked)")
+set(GOOGLETEST_URL ""
+    CACHE STRING
+          "A mirror to download GoogleTest's pinned release from, not GitHub (its hash is checked)")
 set(googletest_url "${GOOGLETEST_URL}")
 if(NOT googletest_url)
   set(googletest_url
@@ -36,8 +37,8 @@ if(NOT FETCHCONTENT_SOURCE_DIR_GOOGLETEST)
       set(googletest_problem "downloads are off (FETCHCONTENT_FULLY_DISCONNECTED)")
     else()
       message(STATUS "Downloading GoogleTest ${googletest_release}")
-      file(DOWNLOAD "${googletest_url}" "${googletest_archive}.part"
-           STATUS googletest_status INACTIVITY_TIMEOUT 30)
+      file(DOWNLOAD "${googletest_url}" "${googletest_archive}.part" STATUS googletest_status
+           INACTIVITY_TIMEOUT 30)
       list(GET googletest_status 0 googletest_code)
       if(googletest_code EQUAL 0)
         file(SHA256 "${googletest_archive}.part" googletest_got)
@@ -53,13 +54,14 @@ if(NOT FETCHCONTENT_SOURCE_DIR_GOOGLETEST)
       file(REMOVE "${googletest_archive}.part")
     endif()
     if(googletest_problem)
-      message(FATAL_ERROR
-        "GoogleTest not found, and ${googletest_problem}.\n"
-        "The tests need GoogleTest's sources (${googletest_release}). Either install them (on "
-        "Debian: apt-get install googletest), or pass their folder with "
-        "-DFETCHCONTENT_SOURCE_DIR_GOOGLETEST=<path>, or configure where the build can download "
-        "${googletest_url}.\n"
-        "To build the programs alone, configure with -DBUILD_TESTING=OFF (the run preset does).")
+      message(
+        FATAL_ERROR
+          "GoogleTest not found, and ${googletest_problem}.\n"
+          "The tests need GoogleTest's sources (${googletest_release}). Either install them (on "
+          "Debian: apt-get install googletest), or pass their folder with "
+          "-DFETCHCONTENT_SOURCE_DIR_GOOGLETEST=<path>, or configure where the build can download "
+          "${googletest_url}.\n"
+          "To build the programs alone, configure with -DBUILD_TESTING=OFF (the run preset does).")
     endif()
   endif()
   set(googletest_source "${googletest_archive}")

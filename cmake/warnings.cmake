@@ -8,19 +8,9 @@ if(STRICT_WARNINGS)
   if(MSVC)
     target_compile_options(project_warnings INTERFACE /W4 /permissive-)
   else()
-    target_compile_options(
-      project_warnings
-      INTERFACE -Wall
-                -Wextra
-                -Wpedantic
-                -Wshadow
-                -Wconversion
-                -Wsign-conversion
-                -Wold-style-cast
-                -Wnon-virtual-dtor
-                -Woverloaded-virtual
-                -Wcast-qual
-                -Wformat=2
-                -Wundef)
+    target_compile_options(project_warnings
+                           INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wconversion
+                                     -Wsign-conversion -Wold-style-cast -Wnon-virtual-dtor
+                                     -Woverloaded-virtual -Wcast-qual -Wformat=2 -Wundef)
   endif()
 endif()

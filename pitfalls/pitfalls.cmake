@@ -30,7 +30,7 @@ set(literals_sources pitfalls/four_literals.cpp)
 set(arrays_sources pitfalls/named_arrays.cpp)
 set(pool_sources ptrmap/19.cpp)
 set(header compiler linker level "one file" "no merging" "two files" "two, no merging"
-    "four literals" "four arrays" "pool")
+           "four literals" "four arrays" "pool")
 
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
@@ -152,7 +152,7 @@ foreach(compiler IN LISTS compilers)
       list(APPEND usable_linkers ${linker})
     else()
       set(row_${compiler}_${linker}_missing ${compiler} ${linker} ""
-          "${compiler} -fuse-ld=${linker} cannot link")
+                                            "${compiler} -fuse-ld=${linker} cannot link")
     endif()
   endforeach()
   foreach(level IN LISTS levels)
@@ -167,8 +167,8 @@ foreach(compiler IN LISTS compilers)
       foreach(source IN LISTS ${program}_sources)
         get_filename_component(stem "${source}" NAME_WE)
         set(object "${objects}/${program}.${stem}.o")
-        build("${cxx}" ${flags} ${level} ${${program}_flag} -c "${SOURCE_DIR}/${source}"
-              -o "${object}")
+        build("${cxx}" ${flags} ${level} ${${program}_flag} -c "${SOURCE_DIR}/${source}" -o
+              "${object}")
         list(APPEND ${program}_objects "${object}")
       endforeach()
     endforeach()
@@ -180,8 +180,8 @@ foreach(compiler IN LISTS compilers)
           continue()
         endif()
         set(executable "${objects}/${program}.${linker}")
-        build("${cxx}" -fuse-ld=${linker} ${${program}_objects} "${objects}/scores.o"
-              -o "${executable}")
+        build("${cxx}" -fuse-ld=${linker} ${${program}_objects} "${objects}/scores.o" -o
+              "${executable}")
         listed_names(names "${executable}")
         if(program MATCHES "^(one|two)_file")
           list(LENGTH names count)
@@ -283,7 +283,8 @@ set(compared "")
 set(differences "")
 foreach(compiler IN LISTS compilers)
   foreach(linker IN LISTS linkers)
-    if(NOT path_${compiler} OR NOT DEFINED readme_version_${compiler}
+    if(NOT path_${compiler}
+       OR NOT DEFINED readme_version_${compiler}
        OR NOT DEFINED readme_version_${linker}
        OR NOT version_${compiler} STREQUAL readme_version_${compiler}
        OR NOT version_${linker} STREQUAL readme_version_${linker})

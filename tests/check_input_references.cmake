@@ -11,25 +11,25 @@ if(NOT NM)
 endif()
 
 # C names, matched whole, without the decorations below: the C library's and the Windows API's.
-set(environment getenv secure_getenv environ wgetenv getenv_s wgetenv_s dupenv_s wdupenv_s
-                wenviron p__environ p__wenviron GetEnvironmentVariableA GetEnvironmentVariableW
-                GetEnvironmentStrings GetEnvironmentStringsA GetEnvironmentStringsW
-                ExpandEnvironmentStringsA ExpandEnvironmentStringsW)
-set(files fopen fopen64 fopen_s wfopen wfopen_s fsopen wfsopen freopen freopen64 open open64
-          open_2 openat openat64 openat_2 wopen sopen wsopen creat creat64 opendir fdopendir
-          CreateFileA CreateFileW CreateFile2 OpenFile)
-set(stdin stdin scanf fscanf vscanf vfscanf wscanf fwscanf vwscanf vfwscanf isoc99_scanf
-          isoc99_fscanf isoc99_vscanf isoc99_vfscanf isoc23_scanf isoc23_fscanf isoc23_vscanf
-          isoc23_vfscanf getchar getchar_unlocked getc getc_unlocked IO_getc fgetc
-          fgetc_unlocked fgets fgets_unlocked gets gets_s getwchar getwc fgetwc fgetws getline
-          getdelim read read_chk readv pread pread64 ReadFile ReadConsoleA ReadConsoleW
-          ReadConsoleInputA ReadConsoleInputW getch getche kbhit)
+set(environment
+    getenv secure_getenv environ wgetenv getenv_s wgetenv_s dupenv_s wdupenv_s wenviron p__environ
+    p__wenviron GetEnvironmentVariableA GetEnvironmentVariableW GetEnvironmentStrings
+    GetEnvironmentStringsA GetEnvironmentStringsW ExpandEnvironmentStringsA
+    ExpandEnvironmentStringsW)
+set(files
+    fopen fopen64 fopen_s wfopen wfopen_s fsopen wfsopen freopen freopen64 open open64 open_2
+    openat openat64 openat_2 wopen sopen wsopen creat creat64 opendir fdopendir CreateFileA
+    CreateFileW CreateFile2 OpenFile)
+set(stdin
+    stdin scanf fscanf vscanf vfscanf wscanf fwscanf vwscanf vfwscanf isoc99_scanf isoc99_fscanf
+    isoc99_vscanf isoc99_vfscanf isoc23_scanf isoc23_fscanf isoc23_vscanf isoc23_vfscanf getchar
+    getchar_unlocked getc getc_unlocked IO_getc fgetc fgetc_unlocked fgets fgets_unlocked gets
+    gets_s getwchar getwc fgetwc fgetws getline getdelim read read_chk readv pread pread64 ReadFile
+    ReadConsoleA ReadConsoleW ReadConsoleInputA ReadConsoleInputW getch getche kbhit)
 # C++ names, matched anywhere in the demangled name: std::cin and std::wcin (in libc++'s inline
 # namespace too), the file streams, and the file system library.
-set(cxx "std::(__[a-z0-9_]+::)?w?cin$"
-        "std::(__[a-z0-9_]+::)?basic_(i|o)?fstream<"
-        "std::(__[a-z0-9_]+::)?basic_filebuf<"
-        "std::(__[a-z0-9_]+::)?filesystem::")
+set(cxx "std::(__[a-z0-9_]+::)?w?cin$" "std::(__[a-z0-9_]+::)?basic_(i|o)?fstream<"
+        "std::(__[a-z0-9_]+::)?basic_filebuf<" "std::(__[a-z0-9_]+::)?filesystem::")
 
 list(JOIN environment "|" environment)
 list(JOIN files "|" files)
@@ -42,8 +42,8 @@ list(JOIN cxx "|" cxx)
 
 set(found "")
 foreach(object IN LISTS OBJECTS)
-  execute_process(COMMAND "${NM}" -C "${object}" OUTPUT_VARIABLE symbols
-                  ERROR_VARIABLE problem RESULT_VARIABLE result)
+  execute_process(COMMAND "${NM}" -C "${object}" OUTPUT_VARIABLE symbols ERROR_VARIABLE problem
+                  RESULT_VARIABLE result)
   if(NOT result EQUAL 0)
     message(FATAL_ERROR "${NAME}: ${NM} cannot list the symbols of ${object}:\n${problem}")
   endif()

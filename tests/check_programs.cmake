@@ -72,7 +72,7 @@ foreach(program IN LISTS PROGRAMS)
       string(APPEND failures "\n  ${program}: the README's section has no code block")
     elseif(NOT CMAKE_MATCH_1 STREQUAL listing)
       string(APPEND failures "\n  ${program}: the README shows\n${CMAKE_MATCH_1}  but the "
-                             "program prints\n${listing}")
+             "program prints\n${listing}")
     endif()
   else()
     string(APPEND failures "\n  ${program}: no listing, tests/expected/${program}.txt")
@@ -98,21 +98,22 @@ foreach(program IN LISTS PROGRAMS)
         if(NOT named STREQUAL sources)
           list(JOIN named " " named)
           string(APPEND failures "\n  ${program}: the README's ${compiler} line names ${named}, "
-                                 "but the program is built from ${shown_sources}")
+                 "but the program is built from ${shown_sources}")
         endif()
       endif()
     endforeach()
     if(NOT found)
       string(APPEND failures "\n  ${program}: no ${compiler} line ending in `${ending}` under "
-                             "the README's \"Without CMake\"")
+             "the README's \"Without CMake\"")
     endif()
   endforeach()
 
   if(${program}_KEPT_BLOCKS GREATER 0)
     foreach(tool IN ITEMS valgrind lsan)
       if(NOT EXISTS "${SOURCE_DIR}/tests/${program}.${tool}.supp")
-        string(APPEND failures "\n  ${program}: keeps ${${program}_KEPT_BLOCKS} blocks, but has no "
-                               "tests/${program}.${tool}.supp to accept them")
+        string(APPEND failures
+               "\n  ${program}: keeps ${${program}_KEPT_BLOCKS} blocks, but has no "
+               "tests/${program}.${tool}.supp to accept them")
       endif()
     endforeach()
   endif()

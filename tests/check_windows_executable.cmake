@@ -3,8 +3,7 @@
 # `cmake -DOBJDUMP=... -DPROGRAM=... -DFORMAT=<PE32|PE32+> -P` this file.
 cmake_minimum_required(VERSION 3.25)
 
-execute_process(COMMAND "${OBJDUMP}" -p "${PROGRAM}" OUTPUT_VARIABLE headers
-                RESULT_VARIABLE result)
+execute_process(COMMAND "${OBJDUMP}" -p "${PROGRAM}" OUTPUT_VARIABLE headers RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "${OBJDUMP} cannot read ${PROGRAM}")
 endif()

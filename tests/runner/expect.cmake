@@ -76,8 +76,8 @@ function(fail what due got)
     visible("${due}" due)
     visible("${got}" got)
   endif()
-  set_property(GLOBAL APPEND_STRING PROPERTY case_failures
-               "\n  ${what}: expected ${due}\n  ${what}: got      ${got}")
+  set_property(GLOBAL APPEND_STRING
+               PROPERTY case_failures "\n  ${what}: expected ${due}\n  ${what}: got      ${got}")
 endfunction()
 
 # Compares the last run (`out`, `err`, `status`) with `due_out`, `due_err` (as hex) and

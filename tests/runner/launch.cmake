@@ -157,8 +157,8 @@ function(check_needs)
       # The probe asks for what the cases use, a write traced and failed on purpose, so that a
       # tool of the same name that cannot do it (Cygwin's strace) skips the case.
       set(probe_file "${WORK_DIR}/${NAME}.probe")
-      execute_process(COMMAND "${STRACE}" -qq -o "${probe_file}" -e trace=write,writev
-                              -e inject=write,writev:error=ENOSPC "${CMAKE_COMMAND}" -E echo probe
+      execute_process(COMMAND "${STRACE}" -qq -o "${probe_file}" -e trace=write,writev -e
+                              inject=write,writev:error=ENOSPC "${CMAKE_COMMAND}" -E echo probe
                       OUTPUT_QUIET ERROR_QUIET)
       file(STRINGS "${probe_file}" injected REGEX "ENOSPC.*INJECTED")
       if(NOT injected)
@@ -242,13 +242,13 @@ function(set_command env)
   if(FAIL_WRITE)
     # -P counts only the writes to that file, whatever else the process or its runtime writes.
     # Invocations are counted per system call: a C library flushes stdout with one of the two.
-    list(PREPEND run "${STRACE}" -qq -o /dev/null -P "${stdout_file}" -e trace=write,writev
-         -e inject=write,writev:error=ENOSPC:when=${FAIL_WRITE})
+    list(PREPEND run "${STRACE}" -qq -o /dev/null -P "${stdout_file}" -e trace=write,writev -e
+         inject=write,writev:error=ENOSPC:when=${FAIL_WRITE})
   endif()
   if(TRACE_WRITES)
     # -xx prints every byte as \xNN, so the payloads compare exactly.
-    list(PREPEND run "${STRACE}" -qq -xx -s 65536 -e trace=write,writev -e signal=none
-         -o "${trace_file}")
+    list(PREPEND run "${STRACE}" -qq -xx -s 65536 -e trace=write,writev -e signal=none -o
+         "${trace_file}")
   endif()
   if(MEMCHECK)
     # Its report goes to a file of its own, so stderr stays the program's.

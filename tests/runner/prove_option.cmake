@@ -34,7 +34,7 @@ foreach(taker IN ITEMS case ${ENTRY})
   endforeach()
 endforeach()
 string(APPEND call " -P [==[${CMAKE_CURRENT_LIST_DIR}/${ENTRY}.cmake]==]"
-                   " OUTPUT_VARIABLE output ERROR_VARIABLE output RESULT_VARIABLE result)")
+       " OUTPUT_VARIABLE output ERROR_VARIABLE output RESULT_VARIABLE result)")
 
 set(report "${WORK_DIR}/${NAME}.report")
 file(REMOVE "${report}")
@@ -87,8 +87,7 @@ if(DEFINED REPORT_SAYS)
       string(PREPEND said "\n")
     endif()
     list(JOIN unmatched "\n    " unmatched)
-    fail("the probe's report" "lines, in order, that match:\n    ${unmatched}"
-         "${said}" as_text)
+    fail("the probe's report" "lines, in order, that match:\n    ${unmatched}" "${said}" as_text)
   endif()
 endif()
 

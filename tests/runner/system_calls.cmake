@@ -23,9 +23,8 @@
 # per-thread area of the scheduler's restartable sequences (glibc 2.35 on); gettid, the
 # calling thread's own id (libc++'s start-up asks for it); getrandom, the kernel's entropy,
 # which glibc's malloc takes to randomise its heap and nothing prints; exit_group, the end.
-set(calls_allowed_as_they_are
-    brk munmap mprotect madvise mremap arch_prctl set_tid_address set_robust_list rseq gettid
-    getrandom exit_group)
+set(calls_allowed_as_they_are brk munmap mprotect madvise mremap arch_prctl set_tid_address
+                              set_robust_list rseq gettid getrandom exit_group)
 # Calls whose first argument is a descriptor, judged by it: stdout and stderr, or a file the
 # loader holds open.
 set(descriptor_calls
@@ -163,7 +162,7 @@ endfunction()
 # Records the trace's `line` as a call that a program reading nothing does not make, and why.
 function(refuse_call line why)
   set_property(GLOBAL APPEND_STRING PROPERTY case_failures
-               "\n  system call not allowed (${why}): ${line}")
+                                             "\n  system call not allowed (${why}): ${line}")
 endfunction()
 
 # Judges the trace `calls_file` of the last run, as the list at the top of this file says, with
@@ -206,11 +205,13 @@ function(check_system_calls)
     if(first)
       # The program itself, started by strace, as the case named it.
       set(first OFF)
-      if(NOT call STREQUAL "execve" OR NOT arguments MATCHES "^\"([^\"]*)\""
-         OR NOT CMAKE_MATCH_1 STREQUAL PROGRAM OR NOT result STREQUAL "0")
+      if(NOT call STREQUAL "execve" OR NOT arguments MATCHES "^\"([^\"]*)\"" OR NOT CMAKE_MATCH_1
+                                                                                STREQUAL PROGRAM
+         OR NOT result STREQUAL "0")
         refuse_call("${line}" "the first call must be the program's own execve")
       endif()
     elseif(call IN_LIST calls_allowed_as_they_are)
+
     elseif(call MATCHES "^mmap2?$")
       # Anonymous memory, or a private copy of a file the loader holds open.
       string(REGEX MATCH "^[^,]*, [^,]*, [^,]*, ([^,]*), (-?[0-9]+), " fields "${arguments}")
@@ -263,8 +264,9 @@ function(check_system_calls)
         refuse_call("${line}" "a limit set, or another process's")
       endif()
     elseif(call STREQUAL "getrlimit" AND arguments MATCHES "^RLIMIT_STACK, ")
-    elseif(call MATCHES "^readlink(at)?$" AND NOT dynamic
-           AND arguments MATCHES "^(AT_FDCWD, )?\"/proc/self/exe\", ")
+
+    elseif(call MATCHES "^readlink(at)?$" AND NOT dynamic AND arguments MATCHES
+                                                              "^(AT_FDCWD, )?\"/proc/self/exe\", ")
       # A statically linked glibc program asks for its own path as it starts
       # (_dl_non_dynamic_init), for the $ORIGIN of what it might load later.
     elseif(fd STREQUAL "")
@@ -275,8 +277,8 @@ function(check_system_calls)
     elseif(fd MATCHES "^[12]$")
       # stdout and stderr: the writes, and what a C library asks to choose its buffering.
       if(NOT call MATCHES "^(write|writev|fstat|fstat64)$"
-         AND NOT (call MATCHES "^(newfstatat|fstatat64|statx)$"
-                  AND arguments MATCHES "^[12], \"\", .*AT_EMPTY_PATH")
+         AND NOT (call MATCHES "^(newfstatat|fstatat64|statx)$" AND arguments MATCHES
+                                                                    "^[12], \"\", .*AT_EMPTY_PATH")
          AND NOT (call STREQUAL "ioctl" AND arguments MATCHES "^[12], TCGETS2?, "))
         refuse_call("${line}" "not a write to stdout or stderr, or a question about one")
       endif()
