@@ -150,8 +150,8 @@ function(check_needs)
              "own: the trace would be theirs, not the program's alone")
       elseif(TARGET_WINDOWS)
         skip("under wine, the program's writes reach stdout through a descriptor of wine's own, "
-             "among tens of thousands of wine's own system calls, so strace cannot pick out the "
-             "writes to stdout that the case counts and fails")
+             "among some 11,000 system calls of wine's own in each run, so strace cannot pick out "
+             "the writes to stdout that the case counts and fails")
       endif()
       require_tool(STRACE strace)
       # The probe asks for what the cases use, a write traced and failed on purpose, so that a

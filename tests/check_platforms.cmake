@@ -1,0 +1,69 @@
+# Checks that PLATFORMS.md tells the platforms as the one list of them has them (the configure
+# presets of cmake/presets/ci.json that name a toolchain file, read by .ci/platforms.cmake): it
+# names each such preset, and the install lines of its sections "Windows" and "Linux on other
+# processors" name exactly the Debian packages that those presets' toolchain files name, no more
+# and no fewer. Run with `cmake -DSOURCE_DIR=<root> -P` this file.
+cmake_minimum_required(VERSION 3.25)
+
+# Sets `out_var` to what .ci/platforms.cmake prints for `what`, as a list.
+function(platforms what out_var)
+  execute_process(COMMAND "${CMAKE_COMMAND}" -DPRINT=${what} -P "${SOURCE_DIR}/.ci/platforms.cmake"
+                  OUTPUT_VARIABLE printed RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR ".ci/platforms.cmake -DPRINT=${what} failed")
+  endif()
+  string(REGEX MATCHALL "[^\n]+" printed "${printed}")
+  set(${out_var} "${printed}" PARENT_SCOPE)
+endfunction()
+
+platforms(presets presets)
+platforms(packages packages)
+file(READ "${SOURCE_DIR}/PLATFORMS.md" page)
+
+set(failures "")
+foreach(preset IN LISTS presets)
+  string(FIND "${page}" "`${preset}`" at)
+  if(at EQUAL -1)
+    string(APPEND failures "\n  the preset `${preset}` is not named")
+  endif()
+endforeach()
+
+set(named "")
+foreach(heading IN ITEMS "Windows" "Linux on other processors")
+  string(FIND "${page}" "\n## ${heading}\n" at)
+  if(at EQUAL -1)
+    string(APPEND failures "\n  no section \"## ${heading}\"")
+    continue()
+  endif()
+  string(SUBSTRING "${page}" ${at} -1 section)
+  string(SUBSTRING "${section}" 1 -1 section)
+  string(REGEX REPLACE "\n## .*$" "" section "${section}")
+  # A code block's line, or an inline code span, which prose may wrap.
+  string(REGEX MATCHALL "\napt-get install[^\n]*|`apt-get install[^`]*`" lines "${section}")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^[\n`]apt-get install|`$" "" line "${line}")
+    string(REPLACE "\n" " " line "${line}")
+    string(REGEX MATCHALL "[^ ]+" words "${line}")
+    foreach(word IN LISTS words)
+      if(NOT word MATCHES "^-")
+        list(APPEND named "${word}")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+foreach(package IN LISTS packages)
+  if(NOT package IN_LIST named)
+    string(APPEND failures "\n  the package ${package} is on no install line")
+  endif()
+endforeach()
+foreach(package IN LISTS named)
+  if(NOT package IN_LIST packages)
+    string(APPEND failures "\n  the install lines name ${package}, which no toolchain file does")
+  endif()
+endforeach()
+
+if(failures)
+  message(FATAL_ERROR "PLATFORMS.md does not tell the platforms as the list has them:${failures}")
+endif()
+list(JOIN presets ", " presets)
+message("MEASURED: PLATFORMS.md names ${presets}, and on its install lines their packages")
