@@ -23,7 +23,6 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
-#include <langinfo.h>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -220,7 +219,10 @@ std::string decimal_point() {
   if (named == nullptr) {
     return no_locale;
   }
-  std::string point = quoted(nl_langinfo_l(RADIXCHAR, named));
+  // localeconv in the locale, where a static glibc's nl_langinfo_l gives the C locale's point.
+  const locale_t before = uselocale(named);
+  std::string point = quoted(std::localeconv()->decimal_point);
+  uselocale(before);
   freelocale(named);
   return point;
 }
