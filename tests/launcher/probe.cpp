@@ -269,8 +269,10 @@ int main(int argc, char** argv) {
     report += "argument: " + quoted(argument) + "\n";
     write_line = write_line || argument == "--write-line";
     if (argument == "--keep-block") {
-      // Never freed, on purpose: a block that memcheck must find left at the end.
-      static_cast<void>(new int(0));  // NOLINT(*-owning-memory)
+      // Never freed, on purpose: a block that memcheck must find left at the end. A volatile
+      // pointer, so that no compiler leaves the allocation out, as it may an unused one.
+      int* volatile kept = new int(0);  // NOLINT(*-owning-memory)
+      static_cast<void>(kept);
     }
   }
   report += "LC_ALL: " + variable("LC_ALL") + "\n";
