@@ -84,9 +84,13 @@ if(VARIABLES)
   count_instructions("${PROGRAM}" main large_main ${settings})
   math(EXPR growth "${large_main} - ${plain_main}")
   message("MEASURED: main: ${program_name} ${plain_main} instructions, and ${large_main} with "
-          "${VARIABLES} more environment variables: it grows by ${growth} (at most ${MAX_GROWTH})")
-  if(growth GREATER MAX_GROWTH)
-    message(FATAL_ERROR "${NAME}: main runs ${growth} more instructions with ${VARIABLES} more "
-                        "environment variables, over ${MAX_GROWTH}: it reads its environment")
+          "${VARIABLES} more environment variables: it changes by ${growth} (by at most "
+          "${MAX_GROWTH} either way)")
+  # Either way: a main that reads a fixed amount of its environment may run fewer instructions
+  # with a larger one, as it finds the end of what it reads sooner.
+  if(growth GREATER MAX_GROWTH OR growth LESS -${MAX_GROWTH})
+    message(FATAL_ERROR "${NAME}: main runs ${growth} instructions more with ${VARIABLES} more "
+                        "environment variables, beyond ${MAX_GROWTH} either way: it reads its "
+                        "environment")
   endif()
 endif()

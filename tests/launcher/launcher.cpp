@@ -2,15 +2,15 @@
 // directory and SIGPIPE, none of which CMake's execute_process can set up: stdin closed, a pipe
 // that stays open and delivers nothing, or a terminal on which no key is ever pressed; stdout
 // closed, a pipe whose reader has gone before the command starts, or a terminal, whose output the
-// launcher copies to its own stdout; argv[0] other than the command's path; a working directory
-// removed just before the command starts in it; SIGPIPE ignored. It is a program of the machine
-// that runs the tests, and the command it starts is the program under test or the emulator that
-// runs it. Its exit status is the command's; a command ended by a signal ends it by the same
-// signal.
+// launcher copies to its own stdout, and stderr on that terminal too; argv[0] other than the
+// command's path; a working directory removed just before the command starts in it; SIGPIPE
+// ignored. It is a program of the machine that runs the tests, and the command it starts is the
+// program under test or the emulator that runs it. Its exit status is the command's; a command
+// ended by a signal ends it by the same signal.
 //
 // Usage: launcher [--stdin=closed|open-pipe|terminal] [--stdout=closed|reader-gone|terminal]
-//                 [--argv0=NAME] [--deleted-directory=PATH] [--ignore-sigpipe]
-//                 -- COMMAND [ARGUMENT...]
+//                 [--stderr=terminal] [--argv0=NAME] [--deleted-directory=PATH]
+//                 [--ignore-sigpipe] -- COMMAND [ARGUMENT...]
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -43,6 +43,7 @@ template <typename Char>
 struct request {
   input in = input::inherited;
   output out = output::inherited;
+  bool stderr_on_terminal = false;  // stderr too on the terminal that stdout is
   bool ignore_sigpipe = false;
   Char* argv0 = nullptr;              // the command's own path when null
   Char* deleted_directory = nullptr;  // none when null
@@ -100,6 +101,8 @@ request<Char> parse(int argc, Char* const* argv) {
       r.out = output::reader_gone;
     } else if (is(arg, "--stdout=terminal")) {
       r.out = output::terminal;
+    } else if (is(arg, "--stderr=terminal")) {
+      r.stderr_on_terminal = true;
     } else if (Char* name = after(arg, "--argv0=")) {
       r.argv0 = name;
     } else if (Char* path = after(arg, "--deleted-directory=")) {
@@ -109,12 +112,15 @@ request<Char> parse(int argc, Char* const* argv) {
     } else {
       fail(
           "unknown option; usage: launcher [--stdin=closed|open-pipe|terminal] "
-          "[--stdout=closed|reader-gone|terminal] [--argv0=NAME] [--deleted-directory=PATH] "
-          "[--ignore-sigpipe] -- COMMAND [ARGUMENT...]");
+          "[--stdout=closed|reader-gone|terminal] [--stderr=terminal] [--argv0=NAME] "
+          "[--deleted-directory=PATH] [--ignore-sigpipe] -- COMMAND [ARGUMENT...]");
     }
   }
   if (r.command == 0 || r.command >= argc) {
     fail("no command after --");
+  }
+  if (r.stderr_on_terminal && r.out != output::terminal) {
+    fail("--stderr=terminal puts stderr on stdout's terminal, and needs --stdout=terminal");
   }
   return r;
 }
@@ -322,7 +328,10 @@ void set_up_streams(const request<char>& r, const descriptors& d) {
     if (r.out == output::terminal) {
       dup2(taken, STDOUT_FILENO);
     }
-    if (taken != STDIN_FILENO && taken != STDOUT_FILENO) {
+    if (r.stderr_on_terminal) {
+      dup2(taken, STDERR_FILENO);
+    }
+    if (taken != STDIN_FILENO && taken != STDOUT_FILENO && taken != STDERR_FILENO) {
       close(taken);
     }
   }

@@ -2,8 +2,8 @@
 // of the runner's options took effect. It writes one fact a line, "what: value", to the file that
 // the environment variable PROBE_REPORT names (to stderr when none is named), and nothing to
 // stdout unless asked: its name and arguments, the environment variables that the runner's cases
-// set, the decimal point of the locale they name, its working directory, what its stdin and its
-// stdout are, what SIGPIPE does, whether strace or valgrind runs it, and its process's number.
+// set, the decimal point of the locale they name, its working directory, what its stdin, stdout
+// and stderr are, what SIGPIPE does, whether strace or valgrind runs it, and its process's number.
 // It acts on two arguments of its own: --write-line writes one line to stdout and reports how the
 // write went; --keep-block leaves one block allocated to the end of the process.
 //
@@ -124,6 +124,8 @@ std::string stdout_kind() {
   return kind;
 }
 
+std::string stderr_kind() { return handle_kind(STD_ERROR_HANDLE); }
+
 std::string stdout_write() {
   DWORD written = 0;
   const BOOL done = WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), line.data(),
@@ -205,6 +207,8 @@ std::string stdout_kind() {
   return kind;
 }
 
+std::string stderr_kind() { return descriptor_kind(STDERR_FILENO); }
+
 std::string stdout_write() {
   if (write(STDOUT_FILENO, line.data(), line.size()) == static_cast<ssize_t>(line.size())) {
     return "done";
@@ -281,6 +285,7 @@ int main(int argc, char** argv) {
   report += "working directory: " + working_directory() + "\n";
   report += "stdin: " + stdin_kind() + "\n";
   report += "stdout: " + stdout_kind() + "\n";
+  report += "stderr: " + stderr_kind() + "\n";
   if (write_line) {
     report += "stdout write: " + stdout_write() + "\n";
   }

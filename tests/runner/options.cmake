@@ -54,6 +54,9 @@ runner_option(STDIN VALUE run_program inherited)
 # before the program starts; or terminal, a new terminal, whose output is then judged with the
 # terminal's own line ends (CR LF).
 runner_option(STDOUT VALUE run_program file)
+# The program's stderr: file; or terminal, stdout's terminal, where what it writes is judged
+# with stdout's bytes, so that nothing must be written there.
+runner_option(STDERR VALUE run_program file)
 # ON: start the program with SIGPIPE ignored (Windows has no SIGPIPE).
 runner_option(IGNORE_SIGPIPE FLAG run_program)
 # The locale that LC_ALL and LANG name for the program: comma, one of the machine's whose decimal

@@ -9,8 +9,8 @@
 # - memory: the heap, anonymous mappings and the protection of what is mapped;
 # - the C runtime's start-up, each call of which is the process asking about or setting up
 #   itself (below, call by call);
-# - on stdout and stderr alone: writes, and the questions a C library asks to pick a buffering
-#   (what kind of file it is, whether it is a terminal);
+# - on stdout and stderr alone: writes, and on stdout the questions a C library asks to pick a
+#   buffering (what kind of file it is, whether it is a terminal);
 # - the program's own execve, first, and its end.
 # Anything else fails the case, named by its line: another path opened, stat-ed, tested or read
 # as a link; a process or a thread; a sleep or a wait; uname; a socket; getcwd; descriptor 0 in
@@ -163,13 +163,19 @@ function(check_system_calls)
       # below.
       forbidden_kind(${call} kind)
       refuse_call("${line}" "${kind}")
-    elseif(fd MATCHES "^[12]$")
-      # stdout and stderr: the writes, and what a C library asks to choose its buffering.
+    elseif(fd STREQUAL "1")
+      # stdout: the writes, and what a C library asks to choose its buffering.
       if(NOT call MATCHES "^(write|writev|fstat|fstat64)$"
          AND NOT (call MATCHES "^(newfstatat|fstatat64|statx)$" AND arguments MATCHES
-                                                                    "^[12], \"\", .*AT_EMPTY_PATH")
-         AND NOT (call STREQUAL "ioctl" AND arguments MATCHES "^[12], TCGETS2?, "))
-        refuse_call("${line}" "not a write to stdout or stderr, or a question about one")
+                                                                    "^1, \"\", .*AT_EMPTY_PATH")
+         AND NOT (call STREQUAL "ioctl" AND arguments MATCHES "^1, TCGETS2?, "))
+        refuse_call("${line}" "not a write to stdout, or a question about it")
+      endif()
+    elseif(fd STREQUAL "2")
+      # stderr: the writes alone. Unbuffered, it needs no question to choose a buffering, so a
+      # question about it would be the program's own: whether it is a terminal, say.
+      if(NOT call MATCHES "^(write|writev)$")
+        refuse_call("${line}" "not a write to stderr")
       endif()
     elseif(fd IN_LIST loader_fds)
       # The loader reads its cache and each library's headers, and then lets go of it.
