@@ -21,6 +21,20 @@ function(literal text out_var)
   set(${out_var} "${text}" PARENT_SCOPE)
 endfunction()
 
+# glibc writes its locale archive in the byte order of the machine it runs on, so a program of
+# the other byte order, which an emulator runs, finds none of the machine's locales: the probe
+# could not tell which locale LC_ALL names. CMake itself is a program of this machine.
+if(LOCALE STREQUAL "comma" AND EMULATOR)
+  elf_segments("${CMAKE_COMMAND}" host_segments)
+  set(host_little ${elf_little})
+  elf_segments("${PROGRAM}" segments)
+  if(host_segments AND segments AND NOT elf_little STREQUAL host_little)
+    skip("a program of another byte order than this machine's, under ${emulator_name}, cannot "
+         "read the machine's locale archive, which glibc writes in its own byte order, so it has "
+         "no locale to report")
+  endif()
+endif()
+
 # The entry point's own options and those the build gives every case, passed on as this case was
 # given them, each one element of the command whatever it holds: an unquoted list would split a
 # list's elements apart and drop an empty one.
