@@ -4,7 +4,7 @@
 # (LD_BIND_NOW): that is the table's own work. The rest of a process's count, its start-up and
 # the dynamic linker binding each function on its first call, varies with the C library and the
 # distribution's linker defaults; it is measured for the report, not bounded. Also, or instead,
-# bounds how much `main` grows when the program is started with VARIABLES more environment
+# bounds how much `main` changes when the program is started with VARIABLES more environment
 # variables: a program that reads nothing runs the same `main` whatever its environment holds,
 # while a walk of `environ` or of main's third parameter costs a few instructions for each one,
 # and names nothing that the test suite's symbol check knows. Run with `cmake -DPROGRAM=...
@@ -86,8 +86,8 @@ if(VARIABLES)
   message("MEASURED: main: ${program_name} ${plain_main} instructions, and ${large_main} with "
           "${VARIABLES} more environment variables: it changes by ${growth} (by at most "
           "${MAX_GROWTH} either way)")
-  # Either way: a main that reads a fixed amount of its environment may run fewer instructions
-  # with a larger one, as it finds the end of what it reads sooner.
+  # Either way: a read of its environment need not cost more with a larger one (a planted read of
+  # /proc/self/environ into a buffer of a fixed size ran fewer instructions).
   if(growth GREATER MAX_GROWTH OR growth LESS -${MAX_GROWTH})
     message(FATAL_ERROR "${NAME}: main runs ${growth} instructions more with ${VARIABLES} more "
                         "environment variables, beyond ${MAX_GROWTH} either way: it reads its "
