@@ -158,7 +158,7 @@ std::string working_directory() {
 
 // Returns what the descriptor `fd` is: closed, a terminal, a pipe, a file or another device.
 std::string descriptor_kind(int fd) {
-  struct stat status {};
+  struct stat status = {};
   if (fstat(fd, &status) != 0) {
     return "closed";
   }
@@ -185,7 +185,7 @@ std::string stdin_kind() {
     return read(STDIN_FILENO, &byte, 1) == 0 ? "pipe, at its end" : "pipe, with input";
   }
   if (kind == "file") {
-    struct stat status {};
+    struct stat status = {};
     fstat(STDIN_FILENO, &status);
     return "a file of " + std::to_string(status.st_size) + " bytes";
   }
@@ -232,7 +232,7 @@ std::string decimal_point() {
 }
 
 std::string sigpipe() {
-  struct sigaction action {};
+  struct sigaction action = {};
   sigaction(SIGPIPE, nullptr, &action);
   return action.sa_handler == SIG_IGN ? "ignored" : "default";  // NOLINT(*-union-access)
 }
