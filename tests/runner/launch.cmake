@@ -163,6 +163,14 @@ function(check_needs)
     elseif(TARGET_WINDOWS)
       skip("under wine, a terminal is the Windows console's, whose output wine writes with "
            "control sequences of its own, not the program's bytes alone")
+    elseif(LAUNCHER)
+      # A machine without pseudo-terminals (no /dev/pts, say) gives the launcher none.
+      execute_process(COMMAND "${LAUNCHER}" --stdout=terminal -- "${CMAKE_COMMAND}" -E true
+                      RESULT_VARIABLE opened ERROR_VARIABLE why OUTPUT_QUIET)
+      if(NOT opened EQUAL 0)
+        string(STRIP "${why}" why)
+        skip("the launcher cannot open a terminal on this machine: ${why}")
+      endif()
     endif()
   endif()
   if(DEFINED INVOKED_AS AND TARGET_WINDOWS AND NOT CMAKE_HOST_WIN32)
