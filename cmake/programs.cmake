@@ -19,8 +19,9 @@
 #   ALLOCATIONS <n>|per-line            how many allocations a run makes, where the standard
 #                                       library's own are known: n, or one per line of the listing
 #   KEPT_BLOCKS <n>                     how many blocks it leaves to the end of the process on
-#                                       purpose, which tests/<name>.valgrind.supp and
-#                                       tests/<name>.lsan.supp accept (none when not given)
+#                                       purpose, which tests/cases/<name>.valgrind.supp
+#                                       and tests/cases/<name>.lsan.supp accept (none when
+#                                       not given)
 #   BENCH_MAX_EXTRA_PER_ENTRY <n>       the bench counts it: at most n more instructions in main,
 #                                       for each entry line of its listing, than a program that
 #                                       prints the same lines with nothing behind them

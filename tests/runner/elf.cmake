@@ -1,6 +1,6 @@
 # What the runner reads of an ELF file, the program under test or a library it needs, with CMake
-# alone, so that it needs no tool of a toolchain's: its program headers and the libraries it
-# needs. Included by launch.cmake.
+# alone, so that it needs no tool of a toolchain's: its program headers, whether it names a
+# dynamic loader, and the libraries it needs. Included by launch.cmake.
 
 # Sets `out` to the unsigned number of `size` bytes at byte `at` of `hex`, little-endian when
 # `little`, else big-endian.
@@ -153,4 +153,22 @@ function(elf_needed file out_var)
     list(APPEND needed "${name}")
   endforeach()
   set(${out_var} "${needed}" PARENT_SCOPE)
+endfunction()
+
+# Sets `out_var` to whether the ELF executable `program` names a dynamic loader (a PT_INTERP
+# program header). A program without one is linked statically: valgrind's replacement
+# allocator, which the loader brings in, never reaches it. A file that is not ELF counts as
+# dynamic, since nothing here can tell.
+function(has_dynamic_loader program out_var)
+  elf_segments("${program}" segments)
+  set(dynamic ON)
+  if(segments)
+    set(dynamic OFF)
+  endif()
+  foreach(segment IN LISTS segments)
+    if(segment MATCHES "^3,")
+      set(dynamic ON)
+    endif()
+  endforeach()
+  set(${out_var} ${dynamic} PARENT_SCOPE)
 endfunction()

@@ -19,6 +19,7 @@ set(missing_locale "xx_XX.UTF-8")
 # instead of ending is stopped here.
 set(run_timeout 60)
 
+include("${CMAKE_CURRENT_LIST_DIR}/call.cmake")
 include("${CMAKE_CURRENT_LIST_DIR}/elf.cmake")
 
 if(EMULATOR AND TARGET_WINDOWS)
@@ -43,24 +44,6 @@ function(require_tool var tool)
   if(NOT ${var})
     skip("${tool} is not installed")
   endif()
-endfunction()
-
-# Sets `out_var` to whether the ELF executable `program` names a dynamic loader (a PT_INTERP
-# program header). A program without one is linked statically: valgrind's replacement
-# allocator, which the loader brings in, never reaches it. A file that is not ELF counts as
-# dynamic, since nothing here can tell.
-function(has_dynamic_loader program out_var)
-  elf_segments("${program}" segments)
-  set(dynamic ON)
-  if(segments)
-    set(dynamic OFF)
-  endif()
-  foreach(segment IN LISTS segments)
-    if(segment MATCHES "^3,")
-      set(dynamic ON)
-    endif()
-  endforeach()
-  set(${out_var} ${dynamic} PARENT_SCOPE)
 endfunction()
 
 # Sets `comma_locale` in the caller to a locale of this machine whose decimal point is a comma,
@@ -270,20 +253,20 @@ endfunction()
 
 # Runs the program as `command` says, in the environment that `command_env` adds to, with the
 # execute_process options `ARGN`, and sets `result` in the caller to its exit status. Every element
-# is passed as it is, an empty argument of the program's included, which an unquoted list would
-# drop. The environment is this script's own, as the program inherits it: a wrapper such as
-# `cmake -E env` would report a signal that ends the program as an exit status of its own.
+# is passed as it is, an empty argument of the program's included. The environment is this
+# script's own, as the program inherits it: a wrapper such as `cmake -E env` would report a signal
+# that ends the program as an exit status of its own.
 function(execute)
   foreach(setting IN LISTS command_env)
     string(REGEX MATCH "^([^=]+)=(.*)$" setting "${setting}")
     set(ENV{${CMAKE_MATCH_1}} "${CMAKE_MATCH_2}")
   endforeach()
-  set(call "execute_process(COMMAND")
+  set(arguments COMMAND)
   foreach(element IN LISTS command ARGN)
-    string(APPEND call " [==[${element}]==]")
+    list(APPEND arguments "${element}")
   endforeach()
-  string(APPEND call " RESULTS_VARIABLE results TIMEOUT ${run_timeout})")
-  cmake_language(EVAL CODE "${call}")
+  list(APPEND arguments RESULTS_VARIABLE results TIMEOUT ${run_timeout})
+  call_with(execute_process arguments)
   list(GET results 0 first)
   set(result "${first}" PARENT_SCOPE)
 endfunction()

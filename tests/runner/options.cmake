@@ -4,9 +4,8 @@
 #
 # `runner_option(<name> <kind> <takers> [<default>])`:
 #   kind    FLAG (ON, or not given), VALUE or LIST (whose empty elements count: "" is an argument)
-#   takers  a list of the entry points that take it, by their names (run_program,
-#           sweep_allocations, exhaust_memory, prove_option); or case, for what the build gives
-#           every case itself
+#   takers  a list of the entry points that take it, by their names (run_program, sweep,
+#           prove_option); or case, for what the build gives every case itself
 #   default what an entry point takes when the option is not given; none when left out
 
 function(runner_option name kind takers)
@@ -86,19 +85,22 @@ runner_option(EXPECT_LINES VALUE run_program all)
 # The one line due on stderr, without its line end (empty: nothing at all), and the exit status
 # due, or the signal that must end the program, named as CMake names it (SIGPIPE); in a sweep,
 # those due when an allocation fails.
-runner_option(EXPECT_STDERR VALUE "run_program;sweep_allocations;exhaust_memory" "")
-runner_option(EXPECT_STATUS VALUE "run_program;sweep_allocations;exhaust_memory" 0)
-# How many allocations the sweep must find (not given: any number).
-runner_option(ALLOCATIONS VALUE sweep_allocations)
-# How many of the listing's first lines are due when an allocation fails: in the sweep, when the
-# 1st, the 2nd, ... fails (the last entry holds for every later one); when memory is exhausted,
+runner_option(EXPECT_STDERR VALUE "run_program;sweep" "")
+runner_option(EXPECT_STATUS VALUE "run_program;sweep" 0)
+# Which copy of the program the sweep runs, by what fails in it: new, the Nth operator new, once;
+# or malloc, every allocation from the Nth on, malloc's included, as when memory runs out.
+runner_option(ALLOCATOR VALUE sweep)
+# How many allocations the sweep of ALLOCATOR new must find (not given: any number).
+runner_option(ALLOCATIONS VALUE sweep)
+# How many of the listing's first lines are due when an allocation fails: with ALLOCATOR new, when
+# the 1st, the 2nd, ... fails (the last entry holds for every later one); with ALLOCATOR malloc,
 # the counts a run may end with, in the order the program reaches them.
-runner_option(LINES_WHEN_FAILED LIST "sweep_allocations;exhaust_memory")
-# When memory is exhausted from the start, so that not even the runtime's own first allocation
-# succeeds: the stderr line and the status due then, where they differ from EXPECT_STDERR and
-# EXPECT_STATUS.
-runner_option(EXHAUSTED_STDERR VALUE exhaust_memory)
-runner_option(EXHAUSTED_STATUS VALUE exhaust_memory)
+runner_option(LINES_WHEN_FAILED LIST sweep)
+# With ALLOCATOR malloc, when memory is exhausted from the start, so that not even the runtime's
+# own first allocation succeeds: the stderr line and the status due then, where they differ from
+# EXPECT_STDERR and EXPECT_STATUS.
+runner_option(EXHAUSTED_STDERR VALUE sweep)
+runner_option(EXHAUSTED_STATUS VALUE sweep)
 
 # What a proof of an option (prove_option.cmake) takes besides the options of the entry point it
 # runs, which it takes too: the entry point; the patterns that the probe's report must match, in

@@ -1,5 +1,5 @@
 # Proves that one of the runner's options takes effect: runs the entry point ENTRY on the probe
-# (tests/launcher/probe.cpp), as a case would, with the option, and checks what the probe reports
+# (probe.cpp, beside this file), as a case would, with the option, and checks what the probe reports
 # it was started with, what the entry point's verdict is, or both:
 # - REPORT_SAYS: patterns that lines of the probe's report must match, whole and in this order;
 #   `<working directory>` stands for the case's own working directory, as launch.cmake names it;
@@ -36,19 +36,20 @@ if(LOCALE STREQUAL "comma" AND EMULATOR)
 endif()
 
 # The entry point's own options and those the build gives every case, passed on as this case was
-# given them, each one element of the command whatever it holds: an unquoted list would split a
-# list's elements apart and drop an empty one.
-set(call "execute_process(COMMAND [==[${CMAKE_COMMAND}]==]")
+# given them, each one argument whatever it holds: a list's semicolons escaped, so that its
+# elements stay together, and its empty ones kept.
+set(arguments COMMAND "${CMAKE_COMMAND}")
 foreach(taker IN ITEMS case ${ENTRY})
   runner_keywords(${taker} flags values lists)
   foreach(option IN LISTS flags values lists)
     if(DEFINED ${option})
-      string(APPEND call " [==[-D${option}=${${option}}]==]")
+      string(REPLACE ";" "\\;" value "${${option}}")
+      list(APPEND arguments "-D${option}=${value}")
     endif()
   endforeach()
 endforeach()
-string(APPEND call " -P [==[${CMAKE_CURRENT_LIST_DIR}/${ENTRY}.cmake]==]"
-       " OUTPUT_VARIABLE output ERROR_VARIABLE output RESULT_VARIABLE result)")
+list(APPEND arguments -P "${CMAKE_CURRENT_LIST_DIR}/${ENTRY}.cmake" OUTPUT_VARIABLE output
+     ERROR_VARIABLE output RESULT_VARIABLE result)
 
 set(report "${WORK_DIR}/${NAME}.report")
 file(REMOVE "${report}")
@@ -56,7 +57,7 @@ set(ENV{PROBE_REPORT} "${report}")
 if(WITHOUT_TOOLS)
   set(ENV{PATH} "")
 endif()
-cmake_language(EVAL CODE "${call}")
+call_with(execute_process arguments)
 
 if(DEFINED FAILS_WITH)
   if(result EQUAL 0 OR NOT output MATCHES "${FAILS_WITH}")

@@ -4,8 +4,8 @@
 # - its section in the README, "### `<name>`", whose first code block is that listing;
 # - its compiler lines under the README's "Without CMake": a g++ line ending in `-o <name>.out`
 #   and an MSVC line ending in `/Fe<name>.exe`, each naming exactly the program's sources;
-# - where it keeps blocks to the end on purpose, its suppressions, tests/<name>.valgrind.supp and
-#   tests/<name>.lsan.supp;
+# - where it keeps blocks to the end on purpose, its suppressions, tests/cases/<name>.valgrind.supp
+#   and tests/cases/<name>.lsan.supp;
 # - its place in the run target.
 # Run with `cmake -DPROGRAMS=<names> -D<name>_SOURCES=<paths from the root>...
 # -D<name>_KEPT_BLOCKS=<n>... -DRUN_DEPENDENCIES=<targets> -DSOURCE_DIR=<root> -P` this file.
@@ -114,10 +114,10 @@ foreach(program IN LISTS PROGRAMS)
 
   if(${program}_KEPT_BLOCKS GREATER 0)
     foreach(tool IN ITEMS valgrind lsan)
-      if(NOT EXISTS "${SOURCE_DIR}/tests/${program}.${tool}.supp")
+      if(NOT EXISTS "${SOURCE_DIR}/tests/cases/${program}.${tool}.supp")
         string(APPEND failures
                "\n  ${program}: keeps ${${program}_KEPT_BLOCKS} blocks, but has no "
-               "tests/${program}.${tool}.supp to accept them")
+               "tests/cases/${program}.${tool}.supp to accept them")
       endif()
     endforeach()
   endif()
