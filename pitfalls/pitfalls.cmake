@@ -337,8 +337,8 @@ string(APPEND shown "- one file: both literals in one file\n")
 string(APPEND shown "- two files: step 3's literal in a second file, which only the linker can "
        "merge with step 1's\n")
 string(APPEND shown "- one, flag and two, flag: the same, built with ${no_merging}; \"ignored\" "
-       "where the compiler warns that it ignores the flag and its objects are byte for byte those "
-       "it builds without it, \"no flag\" where it refuses the flag${said}\n")
+       "where the compiler warns of the flag and builds, byte for byte, the objects it builds "
+       "without it; \"no flag\" where it refuses the flag${said}\n")
 string(APPEND shown "\n${count_table}\nThe order of the listing, with the names stored\n")
 string(APPEND shown "- literals: as four separate literals\n")
 string(APPEND shown "- arrays: as four named arrays (inline constexpr char willi[] = "
