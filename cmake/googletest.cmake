@@ -74,7 +74,16 @@ FetchContent_Declare(googletest URL "${googletest_source}" URL_HASH "SHA256=${go
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
+# GoogleTest looks for Python for its own tests, which are not built here; 1.12.1, Debian 12's,
+# does so whether they are built or not, and says "Could NOT find Python" on a machine without
+# it. Only while GoogleTest is configured: the project itself looks for neither.
+set(CMAKE_DISABLE_FIND_PACKAGE_Python TRUE)
+set(CMAKE_DISABLE_FIND_PACKAGE_Python3 TRUE)
+set(CMAKE_DISABLE_FIND_PACKAGE_PythonInterp TRUE)
 FetchContent_MakeAvailable(googletest)
+unset(CMAKE_DISABLE_FIND_PACKAGE_Python)
+unset(CMAKE_DISABLE_FIND_PACKAGE_Python3)
+unset(CMAKE_DISABLE_FIND_PACKAGE_PythonInterp)
 
 # The project's gates are for its own code: GoogleTest's headers are system headers to the tests
 # (the target property, as CMake 3.25 passes FetchContent_Declare's SYSTEM on to a download).

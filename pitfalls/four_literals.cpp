@@ -7,16 +7,23 @@
 
 namespace {
 
+// A step of its own: the project's scores::step takes only the pool's names, and refuses a
+// literal.
+struct step {
+  const char* name;
+  double value;
+};
+
 constexpr const char* willi = "willi";
 
-constexpr std::array<scores::step, 5> script{
+constexpr std::array<step, 5> script{
     {{willi, 7.7}, {"otto", 8.8}, {willi, 9.9}, {"anton", 10.1}, {"caesar", 11.11}}};
 
 }  // namespace
 
 int main() {
   std::map<const char*, double, std::less<const char*>> table;
-  for (const scores::step& s : script) {
+  for (const step& s : script) {
     table[s.name] = s.value;
   }
   scores::list(table);

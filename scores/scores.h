@@ -3,6 +3,7 @@
 #define SCORES_SCORES_H
 
 #include <array>
+#include <cstddef>
 #include <functional>
 #include <iterator>
 #include <string_view>
@@ -23,10 +24,48 @@ constexpr const char* next_name(const char* name) {
   return name + 1;
 }
 
-inline constexpr const char* willi = name_pool;
-inline constexpr const char* otto = next_name(willi);
-inline constexpr const char* anton = next_name(otto);
-inline constexpr const char* caesar = next_name(anton);
+// One of the pool's four names, and nothing else: its only values are willi, otto, anton and
+// caesar below, each the address of that name in the pool. A step is given one of them, so the
+// script cannot name a string of its own, such as the literal "willi": that would be a separate
+// string, which may lie anywhere, so that both properties above would no longer hold.
+class pool_name {
+ public:
+  static const pool_name willi;
+  static const pool_name otto;
+  static const pool_name anton;
+  static const pool_name caesar;
+
+  // Refuses a string literal, when the build compiles the script, with a message that says what
+  // to write instead.
+  template <std::size_t size>
+  constexpr pool_name(const char (&/*literal*/)[size]) : text_(name_pool) {
+    static_assert(literal_refused<size>,
+                  "a step's name is the pool's, written without quotes: willi, not \"willi\" (a "
+                  "string literal is a separate string, stored wherever the toolchain puts it)");
+  }
+
+  // The name's text, where the pool stores it.
+  constexpr operator const char*() const { return text_; }
+
+ private:
+  template <std::size_t size>
+  static constexpr bool literal_refused = false;
+
+  constexpr explicit pool_name(const char* text) : text_(text) {}
+
+  const char* text_;
+};
+
+inline constexpr pool_name pool_name::willi{name_pool};
+inline constexpr pool_name pool_name::otto{next_name(willi)};
+inline constexpr pool_name pool_name::anton{next_name(otto)};
+inline constexpr pool_name pool_name::caesar{next_name(anton)};
+
+// The names as the script writes them.
+inline constexpr pool_name willi = pool_name::willi;
+inline constexpr pool_name otto = pool_name::otto;
+inline constexpr pool_name anton = pool_name::anton;
+inline constexpr pool_name caesar = pool_name::caesar;
 
 static_assert(std::string_view(willi) == "willi" && std::string_view(otto) == "otto" &&
                   std::string_view(anton) == "anton" && std::string_view(caesar) == "caesar",
@@ -37,7 +76,7 @@ static_assert(std::less<const char*>{}(willi, otto) && std::less<const char*>{}(
               "addresses ascend in first-use order");
 
 struct step {
-  const char* name;
+  pool_name name;
   double value;
 };
 
