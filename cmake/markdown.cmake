@@ -1,6 +1,6 @@
-# The one reader of the project's Markdown pages: every check of a page (the README's listings
-# and compiler lines, PLATFORMS.md's install lines, the pitfalls' table) and every CI script that
-# runs a page's commands reads the page through it, so that all of them read a page alike.
+# The one reader of the project's Markdown pages: the checks of a page (the README's listings and
+# compiler lines, PLATFORMS.md's presets and install lines) and CI's scripts that run a page's
+# commands read the page through it, so that all of them read a page alike.
 # Included, it gives the functions below. Run with
 # `cmake -DPAGE=<file> -DHEADING=<heading> [-DLANGUAGE=<language>] -P` this file, it prints the
 # lines of the code blocks (of LANGUAGE only, when it is given) in the section HEADING of PAGE, as
