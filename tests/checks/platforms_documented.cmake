@@ -1,16 +1,19 @@
 # Checks that PLATFORMS.md tells the platforms as the one list of them has them (the configure
-# presets of cmake/presets/ci.json that name a toolchain file, read by .ci/platforms.cmake): it
+# presets of cmake/presets/ci.json that name a toolchain file, read by cmake/platforms.cmake): it
 # names each such preset, and the install lines of its sections "Windows" and "Linux on other
 # processors" name exactly the Debian packages that those presets' toolchain files name, no more
 # and no fewer. Run with `cmake -DSOURCE_DIR=<root> -P` this file.
 cmake_minimum_required(VERSION 3.25)
 
-# Sets `out_var` to what .ci/platforms.cmake prints for `what`, as a list.
+include("${SOURCE_DIR}/cmake/markdown.cmake")
+
+# Sets `out_var` to what cmake/platforms.cmake prints for `what`, as a list.
 function(platforms what out_var)
-  execute_process(COMMAND "${CMAKE_COMMAND}" -DPRINT=${what} -P "${SOURCE_DIR}/.ci/platforms.cmake"
-                  OUTPUT_VARIABLE printed RESULT_VARIABLE result)
+  set(script "${SOURCE_DIR}/cmake/platforms.cmake")
+  execute_process(COMMAND "${CMAKE_COMMAND}" -DPRINT=${what} -P "${script}" OUTPUT_VARIABLE printed
+                  RESULT_VARIABLE result)
   if(NOT result EQUAL 0)
-    message(FATAL_ERROR ".ci/platforms.cmake -DPRINT=${what} failed")
+    message(FATAL_ERROR "cmake/platforms.cmake -DPRINT=${what} failed")
   endif()
   string(REGEX MATCHALL "[^\n]+" printed "${printed}")
   set(${out_var} "${printed}" PARENT_SCOPE)
@@ -19,30 +22,30 @@ endfunction()
 platforms(presets presets)
 platforms(packages packages)
 file(READ "${SOURCE_DIR}/PLATFORMS.md" page)
+markdown_code_spans("${page}" spans)
 
 set(failures "")
 foreach(preset IN LISTS presets)
-  string(FIND "${page}" "`${preset}`" at)
-  if(at EQUAL -1)
+  if(NOT preset IN_LIST spans)
     string(APPEND failures "\n  the preset `${preset}` is not named")
   endif()
 endforeach()
 
 set(named "")
 foreach(heading IN ITEMS "Windows" "Linux on other processors")
-  string(FIND "${page}" "\n## ${heading}\n" at)
-  if(at EQUAL -1)
+  markdown_section("${page}" "## ${heading}" section)
+  if(section STREQUAL "")
     string(APPEND failures "\n  no section \"## ${heading}\"")
     continue()
   endif()
-  string(SUBSTRING "${page}" ${at} -1 section)
-  string(SUBSTRING "${section}" 1 -1 section)
-  string(REGEX REPLACE "\n## .*$" "" section "${section}")
   # A code block's line, or an inline code span, which prose may wrap.
-  string(REGEX MATCHALL "\napt-get install[^\n]*|`apt-get install[^`]*`" lines "${section}")
+  markdown_code("${section}" "" code)
+  string(REGEX MATCHALL "[^\n]+" lines "${code}")
+  markdown_code_spans("${section}" section_spans)
+  list(APPEND lines ${section_spans})
+  list(FILTER lines INCLUDE REGEX "^apt-get install")
   foreach(line IN LISTS lines)
-    string(REGEX REPLACE "^[\n`]apt-get install|`$" "" line "${line}")
-    string(REPLACE "\n" " " line "${line}")
+    string(REGEX REPLACE "^apt-get install" "" line "${line}")
     string(REGEX MATCHALL "[^ ]+" words "${line}")
     foreach(word IN LISTS words)
       if(NOT word MATCHES "^-")

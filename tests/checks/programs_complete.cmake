@@ -2,8 +2,9 @@
 # gives each one, and names each thing a program lacks:
 # - its listing, tests/expected/<name>.txt, which the cases hold the program to;
 # - its section in the README, "### `<name>`", whose first code block is that listing;
-# - its compiler lines under the README's "Without CMake": a g++ line ending in `-o <name>.out`
-#   and an MSVC line ending in `/Fe<name>.exe`, each naming exactly the program's sources;
+# - its compiler lines under the README's "Without CMake": one g++ line ending in
+#   `-o <name>.out` and one MSVC line ending in `/Fe<name>.exe`, each naming exactly the program's
+#   sources; and every line there builds a program of the list;
 # - where it keeps blocks to the end on purpose, its suppressions, tests/cases/<name>.valgrind.supp
 #   and tests/cases/<name>.lsan.supp;
 # - its place in the run target.
@@ -11,37 +12,10 @@
 # -D<name>_KEPT_BLOCKS=<n>... -DRUN_DEPENDENCIES=<targets> -DSOURCE_DIR=<root> -P` this file.
 cmake_minimum_required(VERSION 3.25)
 
+include("${SOURCE_DIR}/cmake/markdown.cmake")
 set(readme_file "${SOURCE_DIR}/README.md")
 file(READ "${readme_file}" readme)
 set(failures "")
-
-# Sets `out_var` to the text of the README's section under the heading `heading` (with its
-# hashes), up to the next heading of any level, or to nothing when there is no such heading.
-function(section heading out_var)
-  set(${out_var} "" PARENT_SCOPE)
-  string(FIND "${readme}" "\n${heading}\n" at)
-  if(at EQUAL -1)
-    return()
-  endif()
-  string(LENGTH "\n${heading}\n" length)
-  math(EXPR at "${at} + ${length}")
-  string(SUBSTRING "${readme}" ${at} -1 text)
-  string(REGEX REPLACE "\n#.*$" "\n" text "${text}")
-  set(${out_var} "${text}" PARENT_SCOPE)
-endfunction()
-
-# Sets `out_var` to the lines of the code blocks fenced as ```<language> in `text`, as a list.
-function(code_lines text language out_var)
-  string(REGEX MATCHALL "```${language}\n[^`]*```" blocks "${text}")
-  set(lines "")
-  foreach(block IN LISTS blocks)
-    string(REGEX REPLACE "^```${language}\n" "" block "${block}")
-    string(REGEX REPLACE "```$" "" block "${block}")
-    string(REGEX MATCHALL "[^\n]+" block_lines "${block}")
-    list(APPEND lines ${block_lines})
-  endforeach()
-  set(${out_var} "${lines}" PARENT_SCOPE)
-endfunction()
 
 # Sets `out_var` to the sources (`*.cpp`) that the compiler line `line` names, with forward
 # slashes, sorted.
@@ -52,9 +26,13 @@ function(line_sources line out_var)
   set(${out_var} "${sources}" PARENT_SCOPE)
 endfunction()
 
-section("## Without CMake" without_cmake)
-code_lines("${without_cmake}" sh gxx_lines)
-code_lines("${without_cmake}" bat msvc_lines)
+markdown_section("${readme}" "## Without CMake" without_cmake)
+markdown_code("${without_cmake}" sh gxx_lines)
+string(REGEX MATCHALL "[^\n]+" gxx_lines "${gxx_lines}")
+markdown_code("${without_cmake}" bat msvc_lines)
+string(REGEX MATCHALL "[^\n]+" msvc_lines "${msvc_lines}")
+# The compiler lines that end in the output file of a program in the list.
+set(built_lines "")
 
 foreach(program IN LISTS PROGRAMS)
   set(sources ${${program}_SOURCES})
@@ -62,10 +40,11 @@ foreach(program IN LISTS PROGRAMS)
   list(JOIN sources " " shown_sources)
 
   set(listing_file "${SOURCE_DIR}/tests/expected/${program}.txt")
-  section("### `${program}`" program_section)
+  markdown_section("${readme}" "### `${program}`" program_section)
+  markdown_code_blocks("${program_section}" "" blocks)
   set(shown "")
-  if(program_section MATCHES "```[^\n]*\n([^`]*)```")
-    set(shown "${CMAKE_MATCH_1}")
+  if(NOT blocks STREQUAL "")
+    list(GET blocks 0 shown)
   endif()
   if(NOT program_section)
     string(APPEND failures "\n  ${program}: the README has no section ### `${program}`")
@@ -90,14 +69,15 @@ foreach(program IN LISTS PROGRAMS)
       set(lines ${msvc_lines})
       set(ending "/Fe${program}.exe")
     endif()
-    set(found OFF)
+    set(found 0)
     foreach(line IN LISTS lines)
       string(FIND "${line}" " ${ending}" at REVERSE)
       string(LENGTH "${line}" line_length)
       string(LENGTH " ${ending}" ending_length)
       math(EXPR ends_at "${line_length} - ${ending_length}")
       if(NOT at EQUAL -1 AND at EQUAL ends_at)
-        set(found ON)
+        math(EXPR found "${found} + 1")
+        list(APPEND built_lines "${line}")
         line_sources("${line}" named)
         if(NOT named STREQUAL sources)
           list(JOIN named " " named)
@@ -106,9 +86,12 @@ foreach(program IN LISTS PROGRAMS)
         endif()
       endif()
     endforeach()
-    if(NOT found)
+    if(found EQUAL 0)
       string(APPEND failures "\n  ${program}: no ${compiler} line ending in `${ending}` under "
              "the README's \"Without CMake\"")
+    elseif(found GREATER 1)
+      string(APPEND failures "\n  ${program}: ${found} ${compiler} lines ending in `${ending}` "
+             "under the README's \"Without CMake\", where one builds it")
     endif()
   endforeach()
 
@@ -124,6 +107,14 @@ foreach(program IN LISTS PROGRAMS)
 
   if(NOT program IN_LIST RUN_DEPENDENCIES)
     string(APPEND failures "\n  ${program}: not in the run target")
+  endif()
+endforeach()
+
+# Each compiler line builds a program of the list.
+foreach(line IN LISTS gxx_lines msvc_lines)
+  if(NOT line IN_LIST built_lines)
+    string(APPEND failures "\n  the README's line \"${line}\" under \"Without CMake\" builds no "
+           "program in the list")
   endif()
 endforeach()
 

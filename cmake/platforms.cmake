@@ -1,5 +1,6 @@
 # The platforms CI builds for, read from the one list of them: the configure presets of
-# cmake/presets/ci.json that name a toolchain file, and those files. Prints, one to a line:
+# cmake/presets/ci.json that name a toolchain file, and those files; CI's run and installs and the
+# case platforms.documented all take them from here. Prints, one to a line:
 # - with -DPRINT=presets, each such preset's name, in the file's order;
 # - with -DPRINT=packages, the Debian packages that each toolchain file names in DEBIAN_PACKAGES,
 #   its compilers and what runs its programs.
