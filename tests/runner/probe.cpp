@@ -379,6 +379,99 @@ int less_far_with_more_memory() {
   return 0;
 }
 
+// What the probe's own arguments ask of it.
+struct Asked {
+  bool write_line = false;
+  bool two_lines_in_one_write = false;
+  bool line_in_two_writes = false;
+  bool bold = false;
+  bool ask_stdin = false;
+  int blocks_to_keep = 0;
+  int status = 0;
+  std::optional<int> status_on_rerun;
+  std::optional<std::string> stderr_line;
+  std::optional<std::string> file_to_read;
+  std::optional<std::string> file_to_leave;
+};
+
+// Notes in `asked` what `argument` asks for, when it is one of the probe's own.
+void take(std::string_view argument, Asked& asked) {
+  asked.write_line = asked.write_line || argument == "--write-line";
+  asked.two_lines_in_one_write =
+      asked.two_lines_in_one_write || argument == "--two-lines-in-one-write";
+  asked.line_in_two_writes = asked.line_in_two_writes || argument == "--line-in-two-writes";
+  asked.bold = asked.bold || argument == "--bold-on-terminal";
+  asked.ask_stdin = asked.ask_stdin || argument == "--ask-stdin";
+  if (argument == "--keep-block") {
+    asked.blocks_to_keep = 1;
+  } else if (const auto count = value_of(argument, "--keep-blocks=")) {
+    asked.blocks_to_keep = number(*count);
+  } else if (const auto text = value_of(argument, "--stderr-line=")) {
+    asked.stderr_line = std::string(*text);
+  } else if (const auto code = value_of(argument, "--exit=")) {
+    asked.status = number(*code);
+  } else if (const auto code_on_rerun = value_of(argument, "--exit-on-rerun=")) {
+    asked.status_on_rerun = number(*code_on_rerun);
+  } else if (const auto path = value_of(argument, "--read-file=")) {
+    asked.file_to_read = std::string(*path);
+  } else if (const auto name = value_of(argument, "--leave-file=")) {
+    asked.file_to_leave = std::string(*name);
+  }
+}
+
+// Does what `asked` asks of stdin, files and the working directory, and returns the report's
+// lines on how it went.
+std::string act_on_the_world(const Asked& asked) {
+  std::string report;
+  if (asked.ask_stdin) {
+    report += "stdin waiting: " + stdin_waiting() + "\n";
+  }
+  if (asked.file_to_read) {
+    report += "file read: " + read_file(*asked.file_to_read) + "\n";
+  }
+  if (asked.file_to_leave) {
+    report += "file left: " + leave_file(*asked.file_to_leave) + "\n";
+  }
+  return report;
+}
+
+// Writes the lines that `asked` asks for to stdout, and to stderr, and returns the report's lines
+// on how the writes to stdout went.
+std::string write_lines(const Asked& asked) {
+  std::string report;
+  const std::string shown = styled(line, asked.bold);
+  if (asked.write_line) {
+    report += "stdout write: " + stdout_write(shown) + "\n";
+  }
+  if (asked.two_lines_in_one_write) {
+    report += "stdout write: " + stdout_write(shown + shown) + "\n";
+  }
+  if (asked.line_in_two_writes) {
+    const std::string lines = shown + shown;
+    const std::string_view all = lines;
+    const std::size_t split = shown.size() + shown.size() / 2;
+    const std::string first = stdout_write(all.substr(0, split));
+    report += "stdout writes: " + first + ", " + stdout_write(all.substr(split)) + "\n";
+  }
+  if (asked.stderr_line) {
+    std::fputs((*asked.stderr_line + "\n").c_str(), stderr);
+  }
+  return report;
+}
+
+// Returns the status to end with: the one asked for on a rerun when the report, `path`, already
+// holds an earlier run, the one asked for otherwise.
+int exit_status(const Asked& asked, const char* path) {
+  if (asked.status_on_rerun && path != nullptr) {
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> earlier(std::fopen(path, "r"),
+                                                                  &std::fclose);
+    if (earlier) {
+      return *asked.status_on_rerun;
+    }
+  }
+  return asked.status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -394,44 +487,16 @@ int main(int argc, char** argv) {
   }
 
   std::string report = "invoked as: " + quoted(argc > 0 ? argv[0] : "") + "\n";
-  bool write_line = false;
-  bool two_lines_in_one_write = false;
-  bool line_in_two_writes = false;
-  bool bold = false;
-  bool ask_stdin = false;
-  int blocks_to_keep = 0;
-  int status = 0;
-  std::optional<int> status_on_rerun;
-  std::optional<std::string> stderr_line;
-  std::optional<std::string> file_to_read;
-  std::optional<std::string> file_to_leave;
+  Asked asked;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
     report += "argument: " + quoted(argument) + "\n";
-    write_line = write_line || argument == "--write-line";
-    two_lines_in_one_write = two_lines_in_one_write || argument == "--two-lines-in-one-write";
-    line_in_two_writes = line_in_two_writes || argument == "--line-in-two-writes";
-    bold = bold || argument == "--bold-on-terminal";
-    ask_stdin = ask_stdin || argument == "--ask-stdin";
-    if (argument == "--keep-block") {
-      blocks_to_keep = 1;
-    } else if (const auto count = value_of(argument, "--keep-blocks=")) {
-      blocks_to_keep = number(*count);
-    } else if (const auto text = value_of(argument, "--stderr-line=")) {
-      stderr_line = std::string(*text);
-    } else if (const auto code = value_of(argument, "--exit=")) {
-      status = number(*code);
-    } else if (const auto code_on_rerun = value_of(argument, "--exit-on-rerun=")) {
-      status_on_rerun = number(*code_on_rerun);
-    } else if (const auto path = value_of(argument, "--read-file=")) {
-      file_to_read = std::string(*path);
-    } else if (const auto name = value_of(argument, "--leave-file=")) {
-      file_to_leave = std::string(*name);
-    }
+    take(argument, asked);
   }
-  for (int i = 0; i < blocks_to_keep; ++i) {
-    // Never freed, on purpose: blocks that memcheck must find left at the end. A volatile
-    // pointer, so that no compiler leaves the allocation out, as it may an unused one.
+  for (int i = 0; i < asked.blocks_to_keep; ++i) {
+    // Never freed, on purpose: blocks that memcheck must find left at the end, allocated here in
+    // main, where the suppression looks for them. A volatile pointer, so that no compiler leaves
+    // the allocation out, as it may an unused one.
     int* volatile kept = new int(0);  // NOLINT(*-owning-memory)
     static_cast<void>(kept);
   }
@@ -442,45 +507,15 @@ int main(int argc, char** argv) {
   report += "stdin: " + stdin_kind() + "\n";
   report += "stdout: " + stdout_kind() + "\n";
   report += "stderr: " + stderr_kind() + "\n";
-  if (ask_stdin) {
-    report += "stdin waiting: " + stdin_waiting() + "\n";
-  }
-  if (file_to_read) {
-    report += "file read: " + read_file(*file_to_read) + "\n";
-  }
-  if (file_to_leave) {
-    report += "file left: " + leave_file(*file_to_leave) + "\n";
-  }
-  const std::string shown = styled(line, bold);
-  if (write_line) {
-    report += "stdout write: " + stdout_write(shown) + "\n";
-  }
-  if (two_lines_in_one_write) {
-    report += "stdout write: " + stdout_write(shown + shown) + "\n";
-  }
-  if (line_in_two_writes) {
-    const std::string lines = shown + shown;
-    const std::string_view all = lines;
-    const std::size_t split = shown.size() + shown.size() / 2;
-    const std::string first = stdout_write(all.substr(0, split));
-    report += "stdout writes: " + first + ", " + stdout_write(all.substr(split)) + "\n";
-  }
-  if (stderr_line) {
-    std::fputs((*stderr_line + "\n").c_str(), stderr);
-  }
+  report += act_on_the_world(asked);
+  report += write_lines(asked);
   report += "SIGPIPE: " + sigpipe() + "\n";
   report += "traced: " + traced() + "\n";
   report += "valgrind: " + under_valgrind() + "\n";
   report += "process: " + process() + "\n";
 
   const char* path = std::getenv("PROBE_REPORT");
-  if (status_on_rerun && path != nullptr) {
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> earlier(std::fopen(path, "r"),
-                                                                  &std::fclose);
-    if (earlier) {
-      status = *status_on_rerun;
-    }
-  }
+  const int status = exit_status(asked, path);
   // Appended to, so that every run of a case that runs the probe more than once is in the report.
   std::FILE* out = path == nullptr ? stderr : std::fopen(path, "a");
   if (out == nullptr) {
