@@ -9,12 +9,16 @@
 #   and tests/cases/<name>.lsan.supp;
 # - its place in the run target.
 # Run with `cmake -DPROGRAMS=<names> -D<name>_SOURCES=<paths from the root>...
-# -D<name>_KEPT_BLOCKS=<n>... -DRUN_DEPENDENCIES=<targets> -DSOURCE_DIR=<root> -P` this file.
+# -D<name>_KEPT_BLOCKS=<n>... -DRUN_DEPENDENCIES=<targets> -DSOURCE_DIR=<root> -P` this file;
+# -DREADME_FILE=<path> reads that README instead of the root's, as a case that tries the check on
+# a doctored copy does.
 cmake_minimum_required(VERSION 3.25)
 
 include("${SOURCE_DIR}/cmake/markdown.cmake")
-set(readme_file "${SOURCE_DIR}/README.md")
-file(READ "${readme_file}" readme)
+if(NOT DEFINED README_FILE)
+  set(README_FILE "${SOURCE_DIR}/README.md")
+endif()
+file(READ "${README_FILE}" readme)
 set(failures "")
 
 # Sets `out_var` to the sources (`*.cpp`) that the compiler line `line` names, with forward

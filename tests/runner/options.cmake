@@ -40,8 +40,8 @@ runner_option(NAME VALUE case)
 # What the case needs of the machine: strace, valgrind, dev-full, sigpipe (a platform that has
 # it). A case whose needs are not met reports SKIPPED, with the reason.
 runner_option(NEEDS LIST run_program)
-# The program's arguments.
-runner_option(ARGUMENTS LIST run_program)
+# The program's arguments (in a sweep, those of every run).
+runner_option(ARGUMENTS LIST "run_program;sweep")
 # The name the program is invoked as, its argv[0], when that is not the program's path: another
 # name, an empty one, or a relative path. A list of that one name, so that an empty name is one.
 runner_option(INVOKED_AS LIST run_program)

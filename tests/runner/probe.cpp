@@ -4,16 +4,38 @@
 // stdout unless asked: its name and arguments, the environment variables that the runner's cases
 // set, the decimal point of the locale they name, its working directory, what its stdin, stdout
 // and stderr are, what SIGPIPE does, whether strace or valgrind runs it, and its process's number.
-// It acts on two arguments of its own: --write-line writes one line to stdout and reports how the
-// write went; --keep-block leaves one block allocated to the end of the process.
+// It acts on arguments of its own, each a way to break a rule that one of the runner's judges
+// holds a program to, so that a proof can show the judge failing it:
+//   --write-line                writes its line to stdout, in one write, and reports how the write
+//                               went;
+//   --two-lines-in-one-write    writes its line twice, both in one write;
+//   --line-in-two-writes        writes its line twice, in two writes that split the second;
+//   --bold-on-terminal          writes the lines it is asked for in bold where stdout is a
+//                               terminal;
+//   --stderr-line=TEXT          writes TEXT and a line end to stderr;
+//   --exit=N                    ends with status N;
+//   --exit-on-rerun=N           ends with status N when its report already holds an earlier run;
+//   --keep-block, --keep-blocks=N  leaves one block, or N, allocated to the end of the process;
+//   --read-file=PATH            opens the file PATH, read-only, and reads from it;
+//   --ask-stdin                 asks how many bytes wait on stdin;
+//   --leave-file=NAME           leaves a file NAME in its working directory.
+// Two more make it act like a table whose allocations fail, with a new-handler that says "out of
+// memory" on stderr and ends with status 1, and write no report at all:
+//   --allocate-then-print-nothing  allocates one block, and then ends with nothing on stdout;
+//   --less-far-with-more-memory    writes its line before it says "out of memory" when its first
+//                                  allocation fails, none when a later one does, and both lines
+//                                  of its listing when none does.
 //
 // Usage: probe [ARGUMENT...]
 #include <cerrno>
+#include <charconv>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,6 +46,7 @@
 #else
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -126,12 +149,16 @@ std::string stdout_kind() {
 
 std::string stderr_kind() { return handle_kind(STD_ERROR_HANDLE); }
 
-std::string stdout_write() {
+bool stdout_is_terminal() { return handle_kind(STD_OUTPUT_HANDLE) == "terminal"; }
+
+std::string stdout_write(std::string_view text) {
   DWORD written = 0;
-  const BOOL done = WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), line.data(),
-                              static_cast<DWORD>(line.size()), &written, nullptr);
-  return done != 0 && written == line.size() ? "done" : "failed";
+  const BOOL done = WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(),
+                              static_cast<DWORD>(text.size()), &written, nullptr);
+  return done != 0 && written == text.size() ? "done" : "failed";
 }
+
+std::string stdin_waiting() { return "unknown on Windows"; }
 
 // Returns the decimal point of the locale that the environment names, or why there is none.
 std::string decimal_point() {
@@ -209,11 +236,22 @@ std::string stdout_kind() {
 
 std::string stderr_kind() { return descriptor_kind(STDERR_FILENO); }
 
-std::string stdout_write() {
-  if (write(STDOUT_FILENO, line.data(), line.size()) == static_cast<ssize_t>(line.size())) {
+bool stdout_is_terminal() { return isatty(STDOUT_FILENO) != 0; }
+
+std::string stdout_write(std::string_view text) {
+  if (write(STDOUT_FILENO, text.data(), text.size()) == static_cast<ssize_t>(text.size())) {
     return "done";
   }
   return std::string("failed: ") + std::strerror(errno);
+}
+
+// A question about stdin that no program reading nothing asks: how many bytes wait there.
+std::string stdin_waiting() {
+  int waiting = 0;
+  if (ioctl(STDIN_FILENO, FIONREAD, &waiting) != 0) {  // NOLINT(*-vararg)
+    return std::string("unknown: ") + std::strerror(errno);
+  }
+  return std::to_string(waiting) + " bytes";
 }
 
 // Returns the decimal point of the locale that the environment names, or why there is none. A
@@ -263,21 +301,204 @@ std::string under_valgrind() {
   return preload != nullptr && std::strstr(preload, "vgpreload") != nullptr ? "yes" : "no";
 }
 
+// Returns what follows `option` in `argument`, when the argument starts with it.
+std::optional<std::string_view> value_of(std::string_view argument, std::string_view option) {
+  if (argument.substr(0, option.size()) != option) {
+    return std::nullopt;
+  }
+  return argument.substr(option.size());
+}
+
+// Returns the number that `text` spells, or 0 when it spells none.
+int number(std::string_view text) {
+  int value = 0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
+// Opens the file `path` read-only and reads a byte of it.
+std::string read_file(const std::string& path) {
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "r"),
+                                                             &std::fclose);
+  if (!file) {
+    return "cannot open it";
+  }
+  return std::fgetc(file.get()) == EOF ? "empty" : "read";
+}
+
+// Creates the file `name` in the working directory, and leaves it there.
+std::string leave_file(const std::string& name) {
+  std::FILE* file = std::fopen(name.c_str(), "w");
+  if (file == nullptr) {
+    return "cannot create it";
+  }
+  return std::fclose(file) == 0 ? "done" : "failed";
+}
+
+// Returns `text`, a line, in bold when `bold` is given and stdout is a terminal, as a program that
+// styles what it shows there would.
+std::string styled(std::string_view text, bool bold) {
+  if (!bold || !stdout_is_terminal()) {
+    return std::string(text);
+  }
+  return "\x1b[1m" + std::string(text.substr(0, text.size() - 1)) + "\x1b[0m\n";
+}
+
+// What a table's new-handler does: it says so on stderr and ends the process with status 1.
+[[noreturn]] void out_of_memory() {
+  std::fputs("out of memory\n", stderr);
+  std::exit(1);
+}
+
+// --allocate-then-print-nothing: each run in which its allocation fails ends as a table's does,
+// and the run in which none fails prints nothing at all, where a table prints its listing.
+int allocate_then_print_nothing() {
+  std::set_new_handler(out_of_memory);
+  // A volatile pointer, so that no compiler leaves the allocation out, as it may an unused one.
+  int* volatile block = new int(0);
+  delete block;
+  return 0;
+}
+
+// --less-far-with-more-memory: the later memory runs out, the less far it gets, where a program
+// ought to get at least as far. Its first allocation is a malloc, not a nothrow new: with
+// libstdc++, a nothrow new that fails before the runtime's reserve for exceptions could be
+// allocated ends the process by std::terminate.
+int less_far_with_more_memory() {
+  void* volatile first = std::malloc(1);  // NOLINT(*-no-malloc)
+  if (first == nullptr) {
+    static_cast<void>(stdout_write(line));
+    out_of_memory();
+  }
+  std::free(first);  // NOLINT(*-no-malloc)
+  std::set_new_handler(out_of_memory);
+  int* volatile block = new int(0);
+  delete block;
+  static_cast<void>(stdout_write(line));
+  static_cast<void>(stdout_write(line));
+  return 0;
+}
+
+// What the probe's own arguments ask of it.
+struct Asked {
+  bool write_line = false;
+  bool two_lines_in_one_write = false;
+  bool line_in_two_writes = false;
+  bool bold = false;
+  bool ask_stdin = false;
+  int blocks_to_keep = 0;
+  int status = 0;
+  std::optional<int> status_on_rerun;
+  std::optional<std::string> stderr_line;
+  std::optional<std::string> file_to_read;
+  std::optional<std::string> file_to_leave;
+};
+
+// Notes in `asked` what `argument` asks for, when it is one of the probe's own.
+void take(std::string_view argument, Asked& asked) {
+  asked.write_line = asked.write_line || argument == "--write-line";
+  asked.two_lines_in_one_write =
+      asked.two_lines_in_one_write || argument == "--two-lines-in-one-write";
+  asked.line_in_two_writes = asked.line_in_two_writes || argument == "--line-in-two-writes";
+  asked.bold = asked.bold || argument == "--bold-on-terminal";
+  asked.ask_stdin = asked.ask_stdin || argument == "--ask-stdin";
+  if (argument == "--keep-block") {
+    asked.blocks_to_keep = 1;
+  } else if (const auto count = value_of(argument, "--keep-blocks=")) {
+    asked.blocks_to_keep = number(*count);
+  } else if (const auto text = value_of(argument, "--stderr-line=")) {
+    asked.stderr_line = std::string(*text);
+  } else if (const auto code = value_of(argument, "--exit=")) {
+    asked.status = number(*code);
+  } else if (const auto code_on_rerun = value_of(argument, "--exit-on-rerun=")) {
+    asked.status_on_rerun = number(*code_on_rerun);
+  } else if (const auto path = value_of(argument, "--read-file=")) {
+    asked.file_to_read = std::string(*path);
+  } else if (const auto name = value_of(argument, "--leave-file=")) {
+    asked.file_to_leave = std::string(*name);
+  }
+}
+
+// Does what `asked` asks of stdin, files and the working directory, and returns the report's
+// lines on how it went.
+std::string act_on_the_world(const Asked& asked) {
+  std::string report;
+  if (asked.ask_stdin) {
+    report += "stdin waiting: " + stdin_waiting() + "\n";
+  }
+  if (asked.file_to_read) {
+    report += "file read: " + read_file(*asked.file_to_read) + "\n";
+  }
+  if (asked.file_to_leave) {
+    report += "file left: " + leave_file(*asked.file_to_leave) + "\n";
+  }
+  return report;
+}
+
+// Writes the lines that `asked` asks for to stdout, and to stderr, and returns the report's lines
+// on how the writes to stdout went.
+std::string write_lines(const Asked& asked) {
+  std::string report;
+  const std::string shown = styled(line, asked.bold);
+  if (asked.write_line) {
+    report += "stdout write: " + stdout_write(shown) + "\n";
+  }
+  if (asked.two_lines_in_one_write) {
+    report += "stdout write: " + stdout_write(shown + shown) + "\n";
+  }
+  if (asked.line_in_two_writes) {
+    const std::string lines = shown + shown;
+    const std::string_view all = lines;
+    const std::size_t split = shown.size() + shown.size() / 2;
+    const std::string first = stdout_write(all.substr(0, split));
+    report += "stdout writes: " + first + ", " + stdout_write(all.substr(split)) + "\n";
+  }
+  if (asked.stderr_line) {
+    std::fputs((*asked.stderr_line + "\n").c_str(), stderr);
+  }
+  return report;
+}
+
+// Returns the status to end with: the one asked for on a rerun when the report, `path`, already
+// holds an earlier run, the one asked for otherwise.
+int exit_status(const Asked& asked, const char* path) {
+  if (asked.status_on_rerun && path != nullptr) {
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> earlier(std::fopen(path, "r"),
+                                                                  &std::fclose);
+    if (earlier) {
+      return *asked.status_on_rerun;
+    }
+  }
+  return asked.status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // These two write no report, so that each run is only what the sweep judges.
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--allocate-then-print-nothing") {
+      return allocate_then_print_nothing();
+    }
+    if (argument == "--less-far-with-more-memory") {
+      return less_far_with_more_memory();
+    }
+  }
+
   std::string report = "invoked as: " + quoted(argc > 0 ? argv[0] : "") + "\n";
-  bool write_line = false;
+  Asked asked;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
     report += "argument: " + quoted(argument) + "\n";
-    write_line = write_line || argument == "--write-line";
-    if (argument == "--keep-block") {
-      // Never freed, on purpose: a block that memcheck must find left at the end. A volatile
-      // pointer, so that no compiler leaves the allocation out, as it may an unused one.
-      int* volatile kept = new int(0);  // NOLINT(*-owning-memory)
-      static_cast<void>(kept);
-    }
+    take(argument, asked);
+  }
+  for (int i = 0; i < asked.blocks_to_keep; ++i) {
+    // Never freed, on purpose: blocks that memcheck must find left at the end, allocated here in
+    // main, where the suppression looks for them. A volatile pointer, so that no compiler leaves
+    // the allocation out, as it may an unused one.
+    int* volatile kept = new int(0);  // NOLINT(*-owning-memory)
+    static_cast<void>(kept);
   }
   report += "LC_ALL: " + variable("LC_ALL") + "\n";
   report += "LANG: " + variable("LANG") + "\n";
@@ -286,20 +507,20 @@ int main(int argc, char** argv) {
   report += "stdin: " + stdin_kind() + "\n";
   report += "stdout: " + stdout_kind() + "\n";
   report += "stderr: " + stderr_kind() + "\n";
-  if (write_line) {
-    report += "stdout write: " + stdout_write() + "\n";
-  }
+  report += act_on_the_world(asked);
+  report += write_lines(asked);
   report += "SIGPIPE: " + sigpipe() + "\n";
   report += "traced: " + traced() + "\n";
   report += "valgrind: " + under_valgrind() + "\n";
   report += "process: " + process() + "\n";
 
   const char* path = std::getenv("PROBE_REPORT");
+  const int status = exit_status(asked, path);
   // Appended to, so that every run of a case that runs the probe more than once is in the report.
   std::FILE* out = path == nullptr ? stderr : std::fopen(path, "a");
   if (out == nullptr) {
     return 2;
   }
   std::fputs(report.c_str(), out);
-  return std::fclose(out) == 0 ? 0 : 2;
+  return std::fclose(out) == 0 ? status : 2;
 }

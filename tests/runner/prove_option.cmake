@@ -59,13 +59,19 @@ if(WITHOUT_TOOLS)
 endif()
 call_with(execute_process arguments)
 
+# An entry point that skips, where what it judges by cannot run, skips the proof with its reason,
+# but where that skip is the failure the proof demands.
+if(output MATCHES "(^|\n)SKIPPED: ([^\n]*)")
+  set(reason "${CMAKE_MATCH_2}")
+  if(NOT DEFINED FAILS_WITH OR NOT output MATCHES "${FAILS_WITH}")
+    skip("${reason}")
+  endif()
+endif()
 if(DEFINED FAILS_WITH)
   if(result EQUAL 0 OR NOT output MATCHES "${FAILS_WITH}")
     fail("${ENTRY}'s verdict" "a failure that says ${FAILS_WITH}"
          "status ${result}, saying:\n${output}" as_text)
   endif()
-elseif(output MATCHES "(^|\n)SKIPPED: ([^\n]*)")
-  skip("${CMAKE_MATCH_2}")
 elseif(NOT result EQUAL 0)
   fail("${ENTRY}'s verdict" "a pass" "status ${result}, saying:\n${output}" as_text)
 endif()
