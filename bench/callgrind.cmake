@@ -13,7 +13,14 @@ function(callgrind_cannot_count out_var)
     set(why "a sanitizer build runs neither under callgrind nor at its real cost")
   else()
     find_program(VALGRIND valgrind)
-    if(NOT VALGRIND)
+    # Where the environment's TESTS_MUST_FIND names valgrind, as CI's does once its installs have
+    # run (tests/runner/launch.cmake reads it too), the machine has it: not finding it is a fault.
+    string(REGEX MATCH "(^|[ ,])valgrind([ ,]|$)" must_find "$ENV{TESTS_MUST_FIND}")
+    if(NOT VALGRIND AND must_find)
+      message(FATAL_ERROR "${NAME}:\n  valgrind must be found on this machine (TESTS_MUST_FIND "
+                          "names it), but the case would skip: valgrind is not installed\n"
+                          "  what the probe saw: no valgrind on PATH \"$ENV{PATH}\"")
+    elseif(NOT VALGRIND)
       set(why "valgrind is not installed")
     endif()
   endif()

@@ -38,10 +38,39 @@ function(skip)
   message(FATAL_ERROR "${NAME} skipped")
 endfunction()
 
-# Finds `tool` and sets `var` to it, or ends the case as skipped.
+# What this machine is known to have, as the environment's TESTS_MUST_FIND names it, separated by
+# spaces or commas: strace, valgrind, terminal, dev-full, comma-locale. CI names them all once its
+# installs have run, so that a probe which fails to find one of them there is caught; a learner's
+# machine names none, and a case skips for what it lacks, saying why.
+string(REGEX MATCHALL "[^ ,]+" must_find "$ENV{TESTS_MUST_FIND}")
+foreach(need IN LISTS must_find)
+  if(NOT need MATCHES "^(strace|valgrind|terminal|dev-full|comma-locale)$")
+    message(FATAL_ERROR "TESTS_MUST_FIND names ${need}, which is none of strace, valgrind, "
+                        "terminal, dev-full and comma-locale")
+  endif()
+endforeach()
+
+# Ends the case for the lack of `need`, one of the names that TESTS_MUST_FIND takes: as skipped,
+# for `reason`; or, where TESTS_MUST_FIND names it, as failed, saying what the probe saw, `saw`.
+# There the machine has it, so a probe that does not find it is wrong. The platforms' own reasons
+# to skip are decided before, and stay skips.
+function(skip_for_lack need reason saw)
+  if(need IN_LIST must_find)
+    # Indented, as end_case() lays out a failure, so that CMake prints the lines as they are.
+    string(REPLACE "\n" "\n    " saw "${saw}")
+    message(FATAL_ERROR "${NAME}:\n  ${need} must be found on this machine (TESTS_MUST_FIND names "
+                        "it), but the case would skip: ${reason}\n  what the probe saw: ${saw}")
+  endif()
+  skip("${reason}")
+endfunction()
+
+# Finds `tool` and sets `var` to it, or ends the case for its lack: as skip_for_lack() does for
+# `need`, when that is given, or else as skipped.
 function(require_tool var tool)
   find_program(${var} ${tool})
-  if(NOT ${var})
+  if(NOT ${var} AND ARGC GREATER 2)
+    skip_for_lack(${ARGV2} "${tool} is not installed" "no ${tool} on PATH \"$ENV{PATH}\"")
+  elseif(NOT ${var})
     skip("${tool} is not installed")
   endif()
 endfunction()
@@ -53,7 +82,7 @@ function(find_comma_locale)
     skip("a Windows host has no locale to name in LC_ALL or LANG: a program there takes its "
          "locale from the user's settings")
   endif()
-  require_tool(LOCALE_TOOL locale)
+  require_tool(LOCALE_TOOL locale comma-locale)
   execute_process(COMMAND "${LOCALE_TOOL}" -a OUTPUT_VARIABLE locales ERROR_QUIET)
   string(REGEX MATCHALL "[^\n]+" locales "${locales}")
   set(common "")
@@ -62,6 +91,7 @@ function(find_comma_locale)
       list(APPEND common "${locale}")
     endif()
   endforeach()
+  set(points "")
   foreach(locale IN LISTS common locales)
     execute_process(COMMAND "${CMAKE_COMMAND}" -E env "LC_ALL=${locale}" "${LOCALE_TOOL}"
                             decimal_point OUTPUT_VARIABLE point ERROR_QUIET)
@@ -69,13 +99,17 @@ function(find_comma_locale)
       set(comma_locale "${locale}" PARENT_SCOPE)
       return()
     endif()
+    string(STRIP "${point}" point)
+    list(APPEND points "${locale} \"${point}\"")
   endforeach()
-  skip("this machine has no locale whose decimal point is a comma (locale -a lists none)")
+  list(JOIN points ", " points)
+  set(why "this machine has no locale whose decimal point is a comma (locale -a lists none)")
+  skip_for_lack(comma-locale "${why}" "the decimal point of each that locale -a lists: ${points}")
 endfunction()
 
 # Ends the case as skipped when the machine lacks something that it needs: a NEEDS entry, the
 # valgrind that MEMCHECK runs, the launcher behind its kind of stdin or stdout, or a locale with a
-# decimal comma.
+# decimal comma; as failed, for what TESTS_MUST_FIND says the machine has (skip_for_lack).
 function(check_needs)
   set(needs ${NEEDS})
   if(MEMCHECK)
@@ -100,16 +134,24 @@ function(check_needs)
              "among some 11,000 system calls of wine's own in each run, so strace cannot pick out "
              "the writes to stdout that the case counts and fails")
       endif()
-      require_tool(STRACE strace)
+      require_tool(STRACE strace ${need})
       # The probe asks for what the cases use, a write traced and failed on purpose, so that a
       # tool of the same name that cannot do it (Cygwin's strace) skips the case.
       set(probe_file "${WORK_DIR}/${NAME}.probe")
+      file(REMOVE "${probe_file}")
       execute_process(COMMAND "${STRACE}" -qq -o "${probe_file}" -e trace=write,writev -e
                               inject=write,writev:error=ENOSPC "${CMAKE_COMMAND}" -E echo probe
-                      OUTPUT_QUIET ERROR_QUIET)
-      file(STRINGS "${probe_file}" injected REGEX "ENOSPC.*INJECTED")
+                      OUTPUT_QUIET ERROR_VARIABLE said RESULT_VARIABLE status)
+      set(traced "no trace")
+      set(injected "")
+      if(EXISTS "${probe_file}")
+        file(READ "${probe_file}" traced)
+        file(STRINGS "${probe_file}" injected REGEX "ENOSPC.*INJECTED")
+      endif()
       if(NOT injected)
-        skip("strace cannot trace and fail a process's writes here")
+        string(STRIP "${said} ${traced}" saw)
+        skip_for_lack(${need} "strace cannot trace and fail a process's writes here"
+                      "${STRACE} ended with ${status}: ${saw}")
       endif()
     elseif(need STREQUAL "valgrind")
       if(CMAKE_HOST_WIN32)
@@ -117,7 +159,7 @@ function(check_needs)
       elseif(EMULATOR)
         skip("valgrind would check ${emulator_name}, not the program it runs")
       endif()
-      require_tool(VALGRIND valgrind)
+      require_tool(VALGRIND valgrind ${need})
       has_dynamic_loader("${PROGRAM}" dynamic)
       if(NOT dynamic)
         set(why "valgrind cannot put its allocator in it, so would see none of its blocks")
@@ -129,7 +171,7 @@ function(check_needs)
       if(CMAKE_HOST_WIN32)
         skip("Windows has no /dev/full, a device that is always full")
       endif()
-      skip("this machine has no /dev/full")
+      skip_for_lack(${need} "this machine has no /dev/full" "no file /dev/full")
     endif()
   endforeach()
   if(STDOUT STREQUAL "pipe")
@@ -152,7 +194,8 @@ function(check_needs)
                       RESULT_VARIABLE opened ERROR_VARIABLE why OUTPUT_QUIET)
       if(NOT opened EQUAL 0)
         string(STRIP "${why}" why)
-        skip("the launcher cannot open a terminal on this machine: ${why}")
+        skip_for_lack(terminal "the launcher cannot open a terminal on this machine: ${why}"
+                      "${LAUNCHER} --stdout=terminal ended with ${opened}, saying \"${why}\"")
       endif()
     endif()
   endif()

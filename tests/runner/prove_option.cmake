@@ -67,6 +67,20 @@ if(output MATCHES "(^|\n)SKIPPED: ([^\n]*)")
     skip("${reason}")
   endif()
 endif()
+
+# A C library that does not load the machine's locales (musl reads none of glibc's) still takes
+# the name, so the probe reports LC_ALL naming the comma locale, but its decimal point stays the C
+# locale's: it has no comma to show. Where LC_ALL does not name that locale at all, the option was
+# dropped, and the proof fails below.
+if(LOCALE STREQUAL "comma" AND EXISTS "${report}")
+  find_comma_locale()
+  file(STRINGS "${report}" said REGEX "^(LC_ALL|decimal point): ")
+  if("LC_ALL: \"${comma_locale}\"" IN_LIST said AND "decimal point: \".\"" IN_LIST said)
+    skip("this C library does not load the machine's locales: it takes LC_ALL's "
+         "${comma_locale}, but gives a program the C locale's decimal point, \".\"")
+  endif()
+endif()
+
 if(DEFINED FAILS_WITH)
   if(result EQUAL 0 OR NOT output MATCHES "${FAILS_WITH}")
     fail("${ENTRY}'s verdict" "a failure that says ${FAILS_WITH}"

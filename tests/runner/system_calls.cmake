@@ -1,16 +1,19 @@
 # What a program that reads nothing of the world may ask of the kernel, and the judge of a trace
 # (`strace -f`, so its whole process tree) against that list. The list is by kind of call and by
 # path, not a transcript, so that it holds whatever C library, C++ library and linker built the
-# program: glibc 2.36 and 2.41, libstdc++ and libc++, dynamic and static, LTO or not. What it
+# program: glibc 2.36 and 2.41, libstdc++ and libc++, dynamic and static, LTO or not; and musl,
+# whose recorded runs the runner's proofs judge (traces/), as no machine here has it. What it
 # allows:
-# - the dynamic loader: its probe of /etc/ld.so.preload, its cache, and the program's own
-#   libraries (those the program needs, and those they need in turn, by file name), opened
-#   read-only or missing, then read, mapped and closed;
+# - the dynamic loader: glibc's probe of /etc/ld.so.preload and its cache, musl's file of the
+#   folders it searches (/etc/ld-musl-<arch>.path), and the program's own libraries (those the
+#   program needs, and those they need in turn, by file name), opened read-only or missing, as a
+#   loader that tries each folder in turn finds them, then read, mapped and closed;
 # - memory: the heap, anonymous mappings and the protection of what is mapped;
 # - the C runtime's start-up, each call of which is the process asking about or setting up
 #   itself (below, call by call);
 # - on stdout and stderr alone: writes, and on stdout the questions a C library asks to pick a
-#   buffering (what kind of file it is, whether it is a terminal);
+#   buffering (glibc: what kind of file it is, whether it is a terminal; musl: the terminal's
+#   size, once, right before its first write);
 # - the program's own execve, first, and its end.
 # Anything else fails the case, named by its line: another path opened, stat-ed, tested or read
 # as a link; a process or a thread; a sleep or a wait; uname; a socket; getcwd; descriptor 0 in
@@ -25,6 +28,10 @@
 # which glibc's malloc takes to randomise its heap and nothing prints; exit_group, the end.
 set(calls_allowed_as_they_are brk munmap mprotect madvise mremap arch_prctl set_tid_address
                               set_robust_list rseq gettid getrandom exit_group)
+# The files of the dynamic loaders' own that they read, by path: glibc's cache of the libraries'
+# places, and the file that names the folders in which musl's loader looks for them, one for each
+# processor (x86_64, aarch64, armhf, ...), which is often not there.
+set(loader_files "^/etc/(ld\\.so\\.cache|ld-musl-[a-z0-9_-]+\\.path)$")
 # Calls whose first argument is a descriptor, judged by it: stdout and stderr, or a file the
 # loader holds open.
 set(descriptor_calls
@@ -55,16 +62,27 @@ function(refuse_call line why)
 endfunction()
 
 # Judges the trace `calls_file` of the last run, as the list at the top of this file says, with
-# the program's libraries worked out from its ELF file and from those of the libraries the trace
-# shows the loader opening. Sets `calls`, `call_kinds` and `libraries` in the caller: how many
-# calls the trace holds, how many kinds of call, and the libraries mapped.
+# the program's libraries worked out from its ELF file. Sets `calls`, `call_kinds` and
+# `libraries` in the caller: how many calls the trace holds, how many kinds of call, and the
+# libraries mapped.
 function(check_system_calls)
+  has_dynamic_loader("${PROGRAM}" dynamic)
+  elf_needed("${PROGRAM}" needed)
+  judge_system_calls("${calls_file}" "${PROGRAM}" ${dynamic} "${needed}")
+  set(calls ${calls} PARENT_SCOPE)
+  set(call_kinds ${call_kinds} PARENT_SCOPE)
+  set(libraries "${libraries}" PARENT_SCOPE)
+endfunction()
+
+# Judges the trace in the file `calls_file` of a run of `program`, which names a dynamic loader
+# when `dynamic` is ON and needs the libraries `needed`; what a library that the trace shows the
+# loader opening needs in turn is read from its file, where this machine has it. Sets `calls`,
+# `call_kinds` and `libraries` in the caller, as check_system_calls() does.
+function(judge_system_calls calls_file program dynamic needed)
   if(NOT EXISTS "${calls_file}")
     refuse_call("no trace" "strace wrote none to ${calls_file}")
     return()
   endif()
-  has_dynamic_loader("${PROGRAM}" dynamic)
-  elf_needed("${PROGRAM}" needed)
   # A semicolon would split the line in CMake's lists: it is shown as strace -x shows a byte.
   file(READ "${calls_file}" trace)
   string(REPLACE ";" "\\x3b" trace "${trace}")
@@ -75,6 +93,11 @@ function(check_system_calls)
   set(mapped "")
   set(count 0)
   set(first ON)
+  # Whether stdout has been written to, whether its size was asked, and the line of that question
+  # while the call right after it is still to come.
+  set(written OFF)
+  set(size_asked OFF)
+  set(size_question "")
   foreach(line IN LISTS lines)
     # With -f, each line starts with the process's id. A line that is no finished call (a
     # signal, a call another process interrupted) has no place in a run of one process either.
@@ -91,11 +114,17 @@ function(check_system_calls)
     if(call IN_LIST descriptor_calls AND arguments MATCHES "^([0-9]+)(,|$)")
       set(fd "${CMAKE_MATCH_1}")
     endif()
+    if(NOT size_question STREQUAL "")
+      if(NOT (fd STREQUAL "1" AND call MATCHES "^writev?$"))
+        refuse_call("${size_question}" "stdout's size asked, and no write to stdout right after")
+      endif()
+      set(size_question "")
+    endif()
     if(first)
       # The program itself, started by strace, as the case named it.
       set(first OFF)
       if(NOT call STREQUAL "execve" OR NOT arguments MATCHES "^\"([^\"]*)\"" OR NOT CMAKE_MATCH_1
-                                                                                STREQUAL PROGRAM
+                                                                                STREQUAL program
          OR NOT result STREQUAL "0")
         refuse_call("${line}" "the first call must be the program's own execve")
       endif()
@@ -125,15 +154,17 @@ function(check_system_calls)
       get_filename_component(file_name "${path}" NAME)
       if(NOT dynamic OR NOT open_flags MATCHES "^O_RDONLY(\\|O_CLOEXEC|\\|O_LARGEFILE)*$")
         refuse_call("${line}" "a path opened")
-      elseif(path STREQUAL "/etc/ld.so.cache" OR file_name IN_LIST needed)
+      elseif(path MATCHES "${loader_files}" OR file_name IN_LIST needed)
         if(result MATCHES "^([0-9]+)$")
           list(APPEND loader_fds ${CMAKE_MATCH_1})
           if(file_name IN_LIST needed)
             # What this library needs in turn is the loader's to open next.
             list(APPEND mapped "${file_name}")
-            elf_needed("${path}" more)
-            list(APPEND needed ${more})
-            list(REMOVE_DUPLICATES needed)
+            if(EXISTS "${path}")
+              elf_needed("${path}" more)
+              list(APPEND needed ${more})
+              list(REMOVE_DUPLICATES needed)
+            endif()
           endif()
         elseif(NOT result MATCHES "^-1 ENOENT ")
           refuse_call("${line}" "a library opened, that fails otherwise than by being missing")
@@ -164,11 +195,23 @@ function(check_system_calls)
       forbidden_kind(${call} kind)
       refuse_call("${line}" "${kind}")
     elseif(fd STREQUAL "1")
-      # stdout: the writes, and what a C library asks to choose its buffering.
-      if(NOT call MATCHES "^(write|writev|fstat|fstat64)$"
-         AND NOT (call MATCHES "^(newfstatat|fstatat64|statx)$" AND arguments MATCHES
-                                                                    "^1, \"\", .*AT_EMPTY_PATH")
-         AND NOT (call STREQUAL "ioctl" AND arguments MATCHES "^1, TCGETS2?, "))
+      # stdout: the writes, and what a C library asks to choose its buffering. glibc asks what kind
+      # of file it is and, of a device, whether it is a terminal. musl's stdio asks the terminal's
+      # size instead, once, as it makes its first write, which follows at once; so a question of
+      # the program's own, which comes before the C library's or after a write, is refused.
+      if(call MATCHES "^writev?$")
+        set(written ON)
+      elseif(call STREQUAL "ioctl" AND arguments MATCHES "^1, TIOCGWINSZ, ")
+        if(written OR size_asked)
+          refuse_call("${line}" "stdout's size asked again, or after a write to it")
+        else()
+          set(size_question "${line}")
+        endif()
+        set(size_asked ON)
+      elseif(NOT call MATCHES "^(fstat|fstat64)$"
+             AND NOT (call MATCHES "^(newfstatat|fstatat64|statx)$" AND arguments MATCHES
+                                                                        "^1, \"\", .*AT_EMPTY_PATH")
+             AND NOT (call STREQUAL "ioctl" AND arguments MATCHES "^1, TCGETS2?, "))
         refuse_call("${line}" "not a write to stdout, or a question about it")
       endif()
     elseif(fd STREQUAL "2")
@@ -192,6 +235,9 @@ function(check_system_calls)
   endforeach()
   if(first)
     refuse_call("an empty trace" "not even the program's execve")
+  endif()
+  if(NOT size_question STREQUAL "")
+    refuse_call("${size_question}" "stdout's size asked, and no write to stdout right after")
   endif()
   list(REMOVE_DUPLICATES kinds)
   list(LENGTH kinds kind_count)

@@ -1,0 +1,59 @@
+# Judges a recorded trace, one of traces/, as the traced case judges the trace of its run
+# (system_calls.cmake), so that the runner's proofs can show the judge the runs of a C library
+# that this machine need not have. Run with `cmake -D<setting>=<value>... -P` this file, whose
+# settings are:
+# - CALLS: the trace, as `strace -f` writes it;
+# - PROGRAM: the path that its first call, the program's execve, names;
+# - DYNAMIC: ON when the program names a dynamic loader; NEEDED: the libraries it needs, and
+#   those they need in turn, as its ELF files would say, which a recorded run leaves behind;
+# - PLANT and PLANT_BEFORE (optional): a line put into the trace before its first line that
+#   matches the pattern PLANT_BEFORE, and REFUSES, a pattern that the judge's refusal must then
+#   match; without them, the judge must allow every call of the trace;
+# - WORK_DIR and NAME: where the case may keep its files, and its name.
+cmake_minimum_required(VERSION 3.25)
+
+include("${CMAKE_CURRENT_LIST_DIR}/elf.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/system_calls.cmake")
+
+set(trace "${CALLS}")
+if(DEFINED PLANT)
+  file(READ "${CALLS}" text)
+  # A semicolon would split the line in CMake's lists: the judge shows it as strace -x does.
+  string(REPLACE ";" "\\x3b" text "${text}")
+  string(REGEX MATCHALL "[^\n]*\n" lines "${text}")
+  set(planted "")
+  set(before OFF)
+  foreach(line IN LISTS lines)
+    if(NOT before AND line MATCHES "${PLANT_BEFORE}")
+      string(APPEND planted "${PLANT}\n")
+      set(before ON)
+    endif()
+    string(APPEND planted "${line}")
+  endforeach()
+  if(NOT before)
+    message(FATAL_ERROR "${NAME}: no line of ${CALLS} matches ${PLANT_BEFORE}")
+  endif()
+  set(trace "${WORK_DIR}/${NAME}.calls")
+  file(WRITE "${trace}" "${planted}")
+endif()
+
+judge_system_calls("${trace}" "${PROGRAM}" ${DYNAMIC} "${NEEDED}")
+get_property(failures GLOBAL PROPERTY case_failures)
+if(DEFINED PLANT)
+  if(NOT failures MATCHES "${REFUSES}")
+    message(FATAL_ERROR "${NAME}: the judge should have refused the planted call, saying "
+                        "${REFUSES}, as in ${trace}\n  it said:${failures}")
+  endif()
+  string(STRIP "${failures}" failures)
+  string(REPLACE "\n  " "; " failures "${failures}")
+  message("MEASURED: planted: ${PLANT}; refused: ${failures}")
+elseif(failures)
+  message(FATAL_ERROR "${NAME}: the judge refused a run that it must allow, ${trace}:${failures}")
+else()
+  if(NOT libraries)
+    set(libraries "none")
+  endif()
+  list(JOIN libraries ", " libraries)
+  message("MEASURED: system calls: ${calls}, of ${call_kinds} kinds, each allowed (libraries "
+          "mapped: ${libraries})")
+endif()
