@@ -5,6 +5,8 @@
 # and no fewer. Run with `cmake -DSOURCE_DIR=<root> -P` this file.
 cmake_minimum_required(VERSION 3.25)
 
+include("${CMAKE_CURRENT_LIST_DIR}/../verdict.cmake")
+
 # Sets `out_var` to what .ci/platforms.cmake prints for `what`, as a list.
 function(platforms what out_var)
   execute_process(COMMAND "${CMAKE_COMMAND}" -DPRINT=${what} -P "${SOURCE_DIR}/.ci/platforms.cmake"
@@ -63,7 +65,7 @@ foreach(package IN LISTS named)
 endforeach()
 
 if(failures)
-  message(FATAL_ERROR "PLATFORMS.md does not tell the platforms as the list has them:${failures}")
+  fail_with_list("PLATFORMS.md does not tell the platforms as the list has them" "${failures}")
 endif()
 list(JOIN presets ", " presets)
-message("MEASURED: PLATFORMS.md names ${presets}, and on its install lines their packages")
+end_case("PLATFORMS.md names ${presets}, and on its install lines their packages")

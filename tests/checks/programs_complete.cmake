@@ -11,6 +11,8 @@
 # -D<name>_KEPT_BLOCKS=<n>... -DRUN_DEPENDENCIES=<targets> -DSOURCE_DIR=<root> -P` this file.
 cmake_minimum_required(VERSION 3.25)
 
+include("${CMAKE_CURRENT_LIST_DIR}/../verdict.cmake")
+
 set(readme_file "${SOURCE_DIR}/README.md")
 file(READ "${readme_file}" readme)
 set(failures "")
@@ -75,8 +77,12 @@ foreach(program IN LISTS PROGRAMS)
   if(EXISTS "${listing_file}")
     file(READ "${listing_file}" listing)
     if(NOT shown STREQUAL "" AND NOT shown STREQUAL listing)
-      string(APPEND failures "\n  ${program}: the README shows\n${shown}  but the "
-             "program prints\n${listing}")
+      string(HEX "${listing}" listing_hex)
+      string(HEX "${shown}" shown_hex)
+      fail("${program}'s listing in the README" "${listing_hex}" "${shown_hex}")
+      string(CONCAT note "the README's section ### `${program}` is to show the listing in "
+                    "tests/expected/${program}.txt, which the program's cases hold it to")
+      add_note("${note}")
     endif()
   else()
     string(APPEND failures "\n  ${program}: no listing, tests/expected/${program}.txt")
@@ -128,8 +134,9 @@ foreach(program IN LISTS PROGRAMS)
 endforeach()
 
 if(failures)
-  message(FATAL_ERROR "Not every program has what the project gives each one:${failures}")
+  fail_with_list("Not every program has what the project gives each one" "${failures}")
 endif()
 list(JOIN PROGRAMS ", " names)
-message("MEASURED: ${names}: each with its listing, shown in the README, its compiler lines "
-        "there, and its place in the run target")
+string(CONCAT measured "${names}: each with its listing, shown in the README, its compiler lines "
+              "there, and its place in the run target")
+end_case("${measured}")
