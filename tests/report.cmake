@@ -290,6 +290,11 @@ foreach(at IN LISTS failed)
     googletest_findings(output_${at} body)
     if(body)
       set(heading "${name}, in GoogleTest's words:")
+    elseif("${output_${at}}" MATCHES "${open_bracket} RUN      ${close_bracket}")
+      # A case that ended before GoogleTest could say how it went: ctest's own line for the case
+      # names the signal, which its JUnit file does not.
+      string(CONCAT heading "GoogleTest's case ended in the middle of its run, before GoogleTest "
+                    "said how it went (ctest's own line for the case says how it ended)")
     else()
       set(heading "${name}: ${why_${at}}")
       if(why_${at} STREQUAL "")

@@ -185,7 +185,9 @@ endfunction()
 # unless `as_text` is given. Bytes are shown whole, expected over got, with a mark under the first
 # that differs; the verdict's own line says the line of each where they first differ, without the
 # part of `what` before its last ": " (a run's name, say), so that one mistake reads alike in every
-# case that it fails.
+# case that it fails. A line that differs says more of the mistake than lines that are missing or
+# too many, which may only follow from it (a failure that came too early, or not at all), so the
+# verdict names the first of those where there is one.
 function(fail what due got)
   string(REGEX REPLACE "^.*: " "" subject "${what}")
   if(NOT ARGV3 STREQUAL "as_text")
@@ -198,10 +200,16 @@ function(fail what due got)
     set(details "\n  ${what}: expected ${shown_due}\n  ${what}: got      ${shown_got}")
     string(APPEND details "\n${mark}^ the first difference, in line ${difference_line}")
     set(finding "${subject}: expected ${difference_due}, got ${difference_got}")
-    get_property(found GLOBAL PROPERTY case_bytes_finding SET)
-    if(NOT found)
-      set_property(GLOBAL PROPERTY case_bytes_finding "${finding}")
+    set(kinds bytes)
+    if(difference_due MATCHES "^\"" AND difference_got MATCHES "^\"")
+      list(APPEND kinds line)
     endif()
+    foreach(kind IN LISTS kinds)
+      get_property(found GLOBAL PROPERTY case_${kind}_finding SET)
+      if(NOT found)
+        set_property(GLOBAL PROPERTY case_${kind}_finding "${finding}")
+      endif()
+    endforeach()
   else()
     quoted("${due}" "    " shown_due first_due)
     quoted("${got}" "    " shown_got first_got)
@@ -214,9 +222,9 @@ endfunction()
 # `record_failure(<finding> <details>)`: records a failure of the case: `finding`, one line, says
 # what went wrong, and `details`, lines that each begin with a line end and two spaces, show it.
 function(record_failure finding details)
-  get_property(found GLOBAL PROPERTY case_finding SET)
+  get_property(found GLOBAL PROPERTY case_any_finding SET)
   if(NOT found)
-    set_property(GLOBAL PROPERTY case_finding "${finding}")
+    set_property(GLOBAL PROPERTY case_any_finding "${finding}")
   endif()
   set_property(GLOBAL APPEND_STRING PROPERTY case_failures "${details}")
 endfunction()
@@ -240,8 +248,9 @@ function(add_note text)
 endfunction()
 
 # `end_case(<measured>...)`: ends the case. With a failure recorded, it prints the verdict: the
-# FAILED: line, which names the case (NAME, where it is given) and the first mismatch of bytes, or
-# else the first failure, then every mismatch, then the notes. Without one, it prints each of its
+# FAILED: line, which names the case (NAME, where it is given) and the first line that differs,
+# or else the first mismatch of bytes, or else the first failure; then every mismatch, then the
+# notes. Without one, it prints each of its
 # arguments on a MEASURED: line for the report.
 function(end_case)
   get_property(failures GLOBAL PROPERTY case_failures)
@@ -251,10 +260,12 @@ function(end_case)
     endforeach()
     return()
   endif()
-  get_property(finding GLOBAL PROPERTY case_bytes_finding)
-  if("${finding}" STREQUAL "")
-    get_property(finding GLOBAL PROPERTY case_finding)
-  endif()
+  foreach(kind IN ITEMS line bytes any)
+    get_property(finding GLOBAL PROPERTY case_${kind}_finding)
+    if(NOT "${finding}" STREQUAL "")
+      break()
+    endif()
+  endforeach()
   if("${finding}" STREQUAL "")
     # Recorded by a judge of its own, as its first line.
     string(REGEX REPLACE "^\n *([^\n]*).*$" "\\1" finding "${failures}")

@@ -62,12 +62,14 @@ endfunction()
 # otherwise (its long double has 64 bits, not 80, and some C libraries print a double through
 # one).
 function(compare_run run due_out due_err due_exit)
+  # stderr first: where neither stream has a line that differs, what the program said there (or
+  # did not say) tells more than the lines of stdout it cut short or ran on with.
+  if(NOT err STREQUAL due_err)
+    fail("${run}stderr" "${due_err}" "${err}")
+  endif()
   if(STDOUT MATCHES "^(file|pipe|terminal)$" AND NOT MEMCHECK AND NOT out STREQUAL due_out)
     fail("${run}stdout" "${due_out}" "${out}")
     add_note("the listing due on stdout is ${listing_path}")
-  endif()
-  if(NOT err STREQUAL due_err)
-    fail("${run}stderr" "${due_err}" "${err}")
   endif()
   if(NOT status STREQUAL due_exit)
     fail("${run}exit status" "${due_exit}" "${status}" as_text)
