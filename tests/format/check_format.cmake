@@ -111,8 +111,8 @@ foreach(file IN LISTS checked)
     math(EXPR number "${number} + 1")
   endwhile()
   # Each line behind a bar, so that its indentation shows and message() leaves it as it is.
-  string(APPEND failures "\n  ${file}:${number}: the line\n    |${written_line}\n"
-         "  laid out as\n    |${formatted_line}")
+  string(APPEND failures "\n  ${file}:${number}: not as cmake-format lays it out, the line\n"
+         "    |${written_line}\n  which it lays out as\n    |${formatted_line}")
 endforeach()
 if(failures)
   fail_with_list("not as .cmake-format.yaml lays them out, as `cmake-format -i <file>` would"
