@@ -238,9 +238,10 @@ function(fail_with_list heading failures)
   record_failure("${first}" "\n  ${heading}:${failures}")
 endfunction()
 
-# `add_note(<text>)`: a line that the verdict ends with, once however often it is added: where
-# what was due comes from, say.
-function(add_note text)
+# `add_note(<text>...)`: a line that the verdict ends with, its arguments joined, once however
+# often it is added: where what was due comes from, say.
+function(add_note)
+  string(JOIN "" text ${ARGV})
   get_property(notes GLOBAL PROPERTY case_notes)
   if(NOT text IN_LIST notes)
     set_property(GLOBAL APPEND PROPERTY case_notes "${text}")

@@ -80,9 +80,8 @@ foreach(program IN LISTS PROGRAMS)
       string(HEX "${listing}" listing_hex)
       string(HEX "${shown}" shown_hex)
       fail("${program}'s listing in the README" "${listing_hex}" "${shown_hex}")
-      string(CONCAT note "the README's section ### `${program}` is to show the listing in "
-                    "tests/expected/${program}.txt, which the program's cases hold it to")
-      add_note("${note}")
+      add_note("the README's section ### `${program}` is to show the listing in "
+               "tests/expected/${program}.txt, which the program's cases hold it to")
     endif()
   else()
     string(APPEND failures "\n  ${program}: no listing, tests/expected/${program}.txt")
