@@ -9,6 +9,7 @@
 cmake_minimum_required(VERSION 3.25)
 
 include("${CMAKE_CURRENT_LIST_DIR}/callgrind.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/../tests/verdict.cmake")
 callgrind_cannot_count(why)
 if(why)
   message("SKIPPED: ${why}")
@@ -28,10 +29,13 @@ math(EXPR ratio "(${program_process} * 1000 + ${baseline_process} / 2) / ${basel
 math(EXPR ratio_units "${ratio} / 1000")
 math(EXPR ratio_thousandths "${ratio} % 1000 + 1000")
 string(SUBSTRING "${ratio_thousandths}" 1 3 ratio_thousandths)
-message("MEASURED: main: ${program_name} ${program_main} instructions, ${baseline_name} "
-        "${baseline_main}: the table adds ${extra}, ${extra_per_entry} for each of ${ENTRIES} "
-        "entries (at most ${MAX_EXTRA}). Whole process: ${program_process} and "
-        "${baseline_process}, ${ratio_units}.${ratio_thousandths} times the floor")
+string(CONCAT measured "main: ${program_name} ${program_main} instructions, "
+              "${baseline_name} ${baseline_main}: the table adds ${extra}, ${extra_per_entry} "
+              "for each of ${ENTRIES} entries (at most ${MAX_EXTRA}). Whole process: "
+              "${program_process} and ${baseline_process}, ${ratio_units}.${ratio_thousandths} "
+              "times the floor")
 if(extra GREATER MAX_EXTRA)
-  message(FATAL_ERROR "${NAME}: the table adds ${extra} instructions to main, over ${MAX_EXTRA}")
+  fail("instructions that the table adds to main" "at most ${MAX_EXTRA}" "${extra}" as_text)
+  add_note("${measured}")
 endif()
+end_case("${measured}")

@@ -10,6 +10,7 @@
 cmake_minimum_required(VERSION 3.25)
 
 include("${CMAKE_CURRENT_LIST_DIR}/callgrind.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/../tests/verdict.cmake")
 callgrind_cannot_count(why)
 if(why)
   message("SKIPPED: ${why}")
@@ -25,13 +26,14 @@ endforeach()
 count_instructions("${PROGRAM}" main plain_main)
 count_instructions("${PROGRAM}" main large_main ${settings})
 math(EXPR growth "${large_main} - ${plain_main}")
-message("MEASURED: main: ${program_name} ${plain_main} instructions, and ${large_main} with "
-        "${VARIABLES} more environment variables: it changes by ${growth} (by at most "
-        "${MAX_GROWTH} either way)")
+string(CONCAT measured "main: ${program_name} ${plain_main} instructions, and ${large_main} with "
+              "${VARIABLES} more environment variables: it changes by ${growth} (by at most "
+              "${MAX_GROWTH} either way)")
 # Either way: a read of its environment need not cost more with a larger one (a planted read of
 # /proc/self/environ into a buffer of a fixed size ran fewer instructions).
 if(growth GREATER MAX_GROWTH OR growth LESS -${MAX_GROWTH})
-  message(FATAL_ERROR "${NAME}: main runs ${growth} instructions more with ${VARIABLES} more "
-                      "environment variables, beyond ${MAX_GROWTH} either way: it reads its "
-                      "environment")
+  fail("main's instructions with ${VARIABLES} more environment variables"
+       "as many, give or take ${MAX_GROWTH}" "${growth} more: it reads its environment" as_text)
+  add_note("${measured}")
 endif()
+end_case("${measured}")

@@ -6,6 +6,7 @@
 cmake_minimum_required(VERSION 3.25)
 
 include("${SOURCE_DIR}/cmake/markdown.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/../verdict.cmake")
 
 # Sets `out_var` to what cmake/platforms.cmake prints for `what`, as a list.
 function(platforms what out_var)
@@ -66,7 +67,7 @@ foreach(package IN LISTS named)
 endforeach()
 
 if(failures)
-  message(FATAL_ERROR "PLATFORMS.md does not tell the platforms as the list has them:${failures}")
+  fail_with_list("PLATFORMS.md does not tell the platforms as the list has them" "${failures}")
 endif()
 list(JOIN presets ", " presets)
-message("MEASURED: PLATFORMS.md names ${presets}, and on its install lines their packages")
+end_case("PLATFORMS.md names ${presets}, and on its install lines their packages")

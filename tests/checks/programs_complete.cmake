@@ -15,6 +15,8 @@
 cmake_minimum_required(VERSION 3.25)
 
 include("${SOURCE_DIR}/cmake/markdown.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/../verdict.cmake")
+
 if(NOT DEFINED README_FILE)
   set(README_FILE "${SOURCE_DIR}/README.md")
 endif()
@@ -58,8 +60,11 @@ foreach(program IN LISTS PROGRAMS)
   if(EXISTS "${listing_file}")
     file(READ "${listing_file}" listing)
     if(NOT shown STREQUAL "" AND NOT shown STREQUAL listing)
-      string(APPEND failures "\n  ${program}: the README shows\n${shown}  but the "
-             "program prints\n${listing}")
+      string(HEX "${listing}" listing_hex)
+      string(HEX "${shown}" shown_hex)
+      fail("${program}'s listing in the README" "${listing_hex}" "${shown_hex}")
+      add_note("the README's section ### `${program}` is to show the listing in "
+               "tests/expected/${program}.txt, which the program's cases hold it to")
     endif()
   else()
     string(APPEND failures "\n  ${program}: no listing, tests/expected/${program}.txt")
@@ -123,8 +128,9 @@ foreach(line IN LISTS gxx_lines msvc_lines)
 endforeach()
 
 if(failures)
-  message(FATAL_ERROR "Not every program has what the project gives each one:${failures}")
+  fail_with_list("Not every program has what the project gives each one" "${failures}")
 endif()
 list(JOIN PROGRAMS ", " names)
-message("MEASURED: ${names}: each with its listing, shown in the README, its compiler lines "
-        "there, and its place in the run target")
+string(CONCAT measured "${names}: each with its listing, shown in the README, its compiler lines "
+              "there, and its place in the run target")
+end_case("${measured}")

@@ -6,6 +6,8 @@
 # Run with `cmake -DPROGRAMS=<names> -DROOMS=<folders> -DSOURCE_DIR=<root> -P` this file.
 cmake_minimum_required(VERSION 3.25)
 
+include("${CMAKE_CURRENT_LIST_DIR}/../verdict.cmake")
+
 file(GLOB entries RELATIVE "${SOURCE_DIR}" LIST_DIRECTORIES true "${SOURCE_DIR}/*")
 set(unlisted "")
 foreach(entry IN LISTS entries)
@@ -30,7 +32,7 @@ if(unlisted)
            "\n  ${folder}/: C++ sources and a CMakeLists.txt, but no program(${folder} "
            "...) in cmake/programs.cmake, so it is neither built nor tested")
   endforeach()
-  message(FATAL_ERROR "A program folder that the list of programs does not name:${named}")
+  fail_with_list("A program folder that the list of programs does not name" "${named}")
 endif()
 list(LENGTH PROGRAMS count)
-message("MEASURED: no program folder but the ${count} in the list")
+end_case("no program folder but the ${count} in the list")

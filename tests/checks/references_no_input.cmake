@@ -5,6 +5,8 @@
 # Run with `cmake -DNM=<nm, or empty> -DOBJECTS=<object files> -DNAME=<case> -P` this file.
 cmake_minimum_required(VERSION 3.25)
 
+include("${CMAKE_CURRENT_LIST_DIR}/../verdict.cmake")
+
 if(NOT NM)
   message("SKIPPED: the toolchain has no nm to list the objects' symbols with")
   message(FATAL_ERROR "${NAME} skipped")
@@ -64,9 +66,9 @@ endforeach()
 if(found)
   list(REMOVE_DUPLICATES found)
   list(JOIN found "\n  " found)
-  message(FATAL_ERROR "${NAME}: the program's own code names what reads its surroundings:\n"
-                      "  ${found}")
+  fail_with_list("the program's own code names what reads its surroundings" "\n  ${found}")
 endif()
 list(LENGTH OBJECTS count)
-message("MEASURED: ${count} objects of the program's own, none naming a function that reads the "
-        "environment, a file or stdin")
+string(CONCAT measured "${count} objects of the program's own, none naming a function that "
+              "reads the environment, a file or stdin")
+end_case("${measured}")

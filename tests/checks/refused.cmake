@@ -5,6 +5,8 @@
 # Run with `cmake -DNAME=<case> -DREFUSED_WITH=<pattern> -P` this file `-- <command>...`.
 cmake_minimum_required(VERSION 3.25)
 
+include("${CMAKE_CURRENT_LIST_DIR}/../verdict.cmake")
+
 set(command "")
 set(after_dashes OFF)
 math(EXPR last "${CMAKE_ARGC} - 1")
@@ -18,12 +20,18 @@ endforeach()
 execute_process(COMMAND ${command} OUTPUT_VARIABLE output ERROR_VARIABLE output
                 RESULT_VARIABLE result)
 
-if(NOT result EQUAL 0 AND output MATCHES "${REFUSED_WITH}")
-  message("MEASURED: refused, saying what it must")
-elseif(output MATCHES "(^|\n)SKIPPED: ([^\n]*)")
+# The check's own verdict: skipped, by a line that begins with SKIPPED:; failed, by its FAILED:
+# line or by an error status; or passed.
+if(output MATCHES "(^|\n)SKIPPED: ([^\n]*)")
   message("SKIPPED: ${CMAKE_MATCH_2}")
   message(FATAL_ERROR "${NAME} skipped")
-else()
-  message(FATAL_ERROR "${NAME}: expected a failure that says ${REFUSED_WITH}\n"
-                      "${NAME}: got status ${result}, saying:\n${output}")
 endif()
+set(refused OFF)
+if(output MATCHES "(^|\n)${verdict_marker}" OR NOT result EQUAL 0)
+  set(refused ON)
+endif()
+if(NOT refused OR NOT output MATCHES "${REFUSED_WITH}")
+  fail("the check's verdict" "a failure that says ${REFUSED_WITH}"
+       "status ${result}, saying:\n${output}" as_text)
+endif()
+end_case("refused, saying what it must")

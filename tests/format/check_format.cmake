@@ -5,6 +5,8 @@
 # [-DGIT=...] -P` this file.
 cmake_minimum_required(VERSION 3.25)
 
+include("${CMAKE_CURRENT_LIST_DIR}/../verdict.cmake")
+
 # The project's files, as paths from SOURCE_DIR: in a git work tree, those a fresh clone would
 # have (tracked or new, not ignored); elsewhere, every file under SOURCE_DIR but the build folder,
 # build/ and npm's packages.
@@ -50,12 +52,28 @@ if(NOT checked)
 endif()
 
 if(TOOL STREQUAL "markdownlint-cli2")
-  # It names each line that breaks a rule, and the rule.
-  execute_process(COMMAND "${PROGRAM}" ${checked} WORKING_DIRECTORY "${SOURCE_DIR}"
-                  RESULT_VARIABLE result)
+  # It names each line that breaks a rule, and the rule, on a line "<file>:<line> <rule> ...".
+  execute_process(
+    COMMAND "${PROGRAM}" ${checked}
+    WORKING_DIRECTORY "${SOURCE_DIR}"
+    OUTPUT_VARIABLE said
+    ERROR_VARIABLE said
+    RESULT_VARIABLE result)
   if(NOT result EQUAL 0)
-    message(FATAL_ERROR "markdownlint-cli2 found the lines above against .markdownlint-cli2.jsonc")
+    string(REGEX MATCHALL "[^\n]+" said "${said}")
+    set(failures "")
+    foreach(line IN LISTS said)
+      if(line MATCHES "^[^ ]+:[0-9]+")
+        string(APPEND failures "\n  ${line}")
+      endif()
+    endforeach()
+    if(failures STREQUAL "")
+      list(JOIN said "\n  " said)
+      set(failures "\n  markdownlint-cli2 ended with ${result}, saying:\n  ${said}")
+    endif()
+    fail_with_list("not as .markdownlint-cli2.jsonc has them" "${failures}")
   endif()
+  end_case()
   return()
 endif()
 
@@ -93,10 +111,11 @@ foreach(file IN LISTS checked)
     math(EXPR number "${number} + 1")
   endwhile()
   # Each line behind a bar, so that its indentation shows and message() leaves it as it is.
-  string(APPEND failures "\n  ${file}:${number}: the line\n    |${written_line}\n"
-         "  laid out as\n    |${formatted_line}")
+  string(APPEND failures "\n  ${file}:${number}: not as cmake-format lays it out, the line\n"
+         "    |${written_line}\n  which it lays out as\n    |${formatted_line}")
 endforeach()
 if(failures)
-  message(FATAL_ERROR "not as .cmake-format.yaml lays them out, as `cmake-format -i <file>` "
-                      "would:${failures}")
+  fail_with_list("not as .cmake-format.yaml lays them out, as `cmake-format -i <file>` would"
+                 "${failures}")
 endif()
+end_case()

@@ -112,7 +112,7 @@ function(add_runner_case entry name program listing)
                    "-DNEWLINE=${newline}" "-DTARGET_WINDOWS=${target_windows}"
                    "-DSANITIZED=${SANITIZE}" "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}"
                    "-DNAME=${name}" ${options} -P "${runner_dir}/${entry}.cmake")
-  set_tests_properties(${name} PROPERTIES SKIP_REGULAR_EXPRESSION "SKIPPED:")
+  judged_by_verdict(${name})
   if(SANITIZE AND "strace" IN_LIST arg_NEEDS)
     # The leak checker cannot run under ptrace; the other sanitizer checks still do.
     set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT_MODIFICATION

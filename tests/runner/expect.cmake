@@ -1,8 +1,11 @@
 # What a case expects of its program and how it judges what it got: the bytes due on stdout and
-# stderr, a readable form of bytes, the record of each mismatch, and the verdicts on one run, on
-# memcheck's log and on the trace of the writes. Included by the runners' entry points, whose
+# stderr, and the judges of one run, of memcheck's log and of the trace of the writes. Each
+# mismatch is recorded with fail() and the case ends with end_case(), as tests/verdict.cmake has
+# every case of the project's say what went wrong. Included by the runners' entry points, whose
 # options (options.cmake) it reads. Bytes are compared as hex: CMake's text reads drop the CR of a
 # CR LF.
+
+include("${CMAKE_CURRENT_LIST_DIR}/../verdict.cmake")
 
 if(NEWLINE STREQUAL "CRLF")
   set(eol "\r\n")
@@ -19,29 +22,12 @@ endif()
 file(READ "${EXPECT_STDOUT}" listing)
 string(REGEX MATCHALL "[^\n]*\n" listing_lines "${listing}")
 list(LENGTH listing_lines line_count)
-
-# Sets `out_var` to the bytes of `hex` in quotes, with CR, LF and other controls escaped.
-function(visible hex out_var)
-  set(text "")
-  string(LENGTH "${hex}" length)
-  set(at 0)
-  while(at LESS length)
-    string(SUBSTRING "${hex}" ${at} 2 byte)
-    math(EXPR code "0x${byte}")
-    if(code EQUAL 13)
-      string(APPEND text "\\r")
-    elseif(code EQUAL 10)
-      string(APPEND text "\\n")
-    elseif(code LESS 32 OR code GREATER 126)
-      string(APPEND text "\\x${byte}")
-    else()
-      string(ASCII ${code} char)
-      string(APPEND text "${char}")
-    endif()
-    math(EXPR at "${at} + 2")
-  endwhile()
-  set(${out_var} "\"${text}\"" PARENT_SCOPE)
-endfunction()
+# The listing as a learner finds it: by its path from the project's root, where it is there.
+get_filename_component(project_root "${CMAKE_CURRENT_LIST_DIR}/../.." ABSOLUTE)
+file(RELATIVE_PATH listing_path "${project_root}" "${EXPECT_STDOUT}")
+if(listing_path MATCHES "^\\.\\./" OR IS_ABSOLUTE "${listing_path}")
+  set(listing_path "${EXPECT_STDOUT}")
+endif()
 
 # Sets `due_stdout_hex` and `due_lines` in the caller to the first `lines` lines of the listing
 # (`all`: the whole of it), in the platform's line ends, and `due_stderr_hex` to the line
@@ -70,27 +56,20 @@ function(set_due lines stderr_line)
   set(due_stderr_hex "${hex}" PARENT_SCOPE)
 endfunction()
 
-# Records a mismatch; `due` and `got` are hex unless `as_text` is given.
-function(fail what due got)
-  if(NOT ARGV3 STREQUAL "as_text")
-    visible("${due}" due)
-    visible("${got}" got)
-  endif()
-  set_property(GLOBAL APPEND_STRING
-               PROPERTY case_failures "\n  ${what}: expected ${due}\n  ${what}: got      ${got}")
-endfunction()
-
 # Compares the last run (`out`, `err`, `status`) with `due_out`, `due_err` (as hex) and
 # `due_exit`; `run` names the run in any mismatch. A run under memcheck is judged on everything
 # but its stdout, which is the output cases' job: valgrind's own arithmetic may format a number
 # otherwise (its long double has 64 bits, not 80, and some C libraries print a double through
 # one).
 function(compare_run run due_out due_err due_exit)
-  if(STDOUT MATCHES "^(file|pipe|terminal)$" AND NOT MEMCHECK AND NOT out STREQUAL due_out)
-    fail("${run}stdout" "${due_out}" "${out}")
-  endif()
+  # stderr first: where neither stream has a line that differs, what the program said there (or
+  # did not say) tells more than the lines of stdout it cut short or ran on with.
   if(NOT err STREQUAL due_err)
     fail("${run}stderr" "${due_err}" "${err}")
+  endif()
+  if(STDOUT MATCHES "^(file|pipe|terminal)$" AND NOT MEMCHECK AND NOT out STREQUAL due_out)
+    fail("${run}stdout" "${due_out}" "${out}")
+    add_note("the listing due on stdout is ${listing_path}")
   endif()
   if(NOT status STREQUAL due_exit)
     fail("${run}exit status" "${due_exit}" "${status}" as_text)
@@ -116,8 +95,10 @@ function(check_memcheck)
     # What valgrind found, without the banner it starts with.
     string(REGEX REPLACE "^.*\n==[0-9]+== (Command|Parent PID): [^\n]*\n" "" findings "${log}")
     string(STRIP "${findings}" findings)
+    # Its first finding, without the process's id that starts each line of valgrind's.
+    string(REGEX REPLACE "^==[0-9]+== ([^\n]*).*$" "\\1" first "${findings}")
     string(REPLACE "\n" "\n    " findings "${findings}")
-    set_property(GLOBAL APPEND_STRING PROPERTY case_failures "\n  valgrind found:\n    ${findings}")
+    record_failure("valgrind found: ${first}" "\n  valgrind found:\n    ${findings}")
   endif()
   if(log MATCHES "total heap usage: 0 allocs")
     # Every program here allocates, if only its C++ runtime does: a heap valgrind saw nothing of
@@ -158,21 +139,12 @@ function(check_writes)
   endforeach()
   if(NOT count EQUAL due_lines)
     fail("writes to stdout" "${due_lines}" "${count}" as_text)
+    add_note("each line is due in a write of its own, as a flush after each line (std::endl) "
+             "makes it")
   endif()
   if(NOT written STREQUAL due_stdout_hex)
     fail("bytes written" "${due_stdout_hex}" "${written}")
+    add_note("the listing due on stdout is ${listing_path}")
   endif()
   set(writes ${count} PARENT_SCOPE)
-endfunction()
-
-# Ends the case: as failed, with every mismatch recorded, or as passed, with each of its
-# arguments on a MEASURED: line for the report.
-function(end_case)
-  get_property(failures GLOBAL PROPERTY case_failures)
-  if(failures)
-    message(FATAL_ERROR "${NAME}:${failures}")
-  endif()
-  foreach(measured IN LISTS ARGN)
-    message("MEASURED: ${measured}")
-  endforeach()
 endfunction()

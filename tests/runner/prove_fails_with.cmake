@@ -29,12 +29,14 @@ macro(run_proof)
   call_with(execute_process arguments)
 endmacro()
 
+# A proof passes with status 0 and no FAILED: line, and fails with either.
 run_proof()
-if(NOT result EQUAL 0)
+if(NOT result EQUAL 0 OR output MATCHES "(^|\n)${verdict_marker}")
   fail("the proof without FAILS_WITH" "a pass" "status ${result}, saying:\n${output}" as_text)
 else()
   run_proof("-DFAILS_WITH=.*")
-  if(result EQUAL 0 OR NOT output MATCHES "run_program's verdict: expected a failure")
+  if(result EQUAL 0 AND NOT output MATCHES "(^|\n)${verdict_marker}"
+     OR NOT output MATCHES "run_program's verdict: expected a failure")
     fail("the proof's verdict" "a failure that says run_program's verdict: expected a failure"
          "status ${result}, saying:\n${output}" as_text)
   endif()

@@ -59,15 +59,6 @@ if(WITHOUT_TOOLS)
 endif()
 call_with(execute_process arguments)
 
-# An entry point that skips, where what it judges by cannot run, skips the proof with its reason,
-# but where that skip is the failure the proof demands.
-if(output MATCHES "(^|\n)SKIPPED: ([^\n]*)")
-  set(reason "${CMAKE_MATCH_2}")
-  if(NOT DEFINED FAILS_WITH OR NOT output MATCHES "${FAILS_WITH}")
-    skip("${reason}")
-  endif()
-endif()
-
 # A C library that does not load the machine's locales (musl reads none of glibc's) still takes
 # the name, so the probe reports LC_ALL naming the comma locale, but its decimal point stays the C
 # locale's: it has no comma to show. Where LC_ALL does not name that locale at all, the option was
@@ -81,13 +72,36 @@ if(LOCALE STREQUAL "comma" AND EXISTS "${report}")
   endif()
 endif()
 
-if(DEFINED FAILS_WITH)
-  if(result EQUAL 0 OR NOT output MATCHES "${FAILS_WITH}")
-    fail("${ENTRY}'s verdict" "a failure that says ${FAILS_WITH}"
-         "status ${result}, saying:\n${output}" as_text)
-  endif()
-elseif(NOT result EQUAL 0)
-  fail("${ENTRY}'s verdict" "a pass" "status ${result}, saying:\n${output}" as_text)
+# The entry point's verdict, as ctest reads it: skipped, by a line that begins with SKIPPED:,
+# whatever else it says; failed, by its FAILED: line or by an error status of its own; or passed.
+# A failure that FAILS_WITH proves may be a skip, as that of a case without what it needs.
+set(entry_skipped OFF)
+set(entry_failed OFF)
+if(output MATCHES "(^|\n)SKIPPED: ([^\n]*)")
+  set(entry_skipped ON)
+  set(skip_reason "${CMAKE_MATCH_2}")
+elseif(output MATCHES "(^|\n)${verdict_marker}" OR NOT result EQUAL 0)
+  set(entry_failed ON)
+endif()
+set(saying ", saying:\n${output}")
+if(output STREQUAL "")
+  set(saying ", saying nothing")
+endif()
+if(entry_failed)
+  set(verdict "a failure (status ${result})${saying}")
+else()
+  set(verdict "a pass${saying}")
+endif()
+set(failure_proven OFF)
+if(DEFINED FAILS_WITH AND (entry_failed OR entry_skipped) AND output MATCHES "${FAILS_WITH}")
+  set(failure_proven ON)
+endif()
+if(entry_skipped AND NOT failure_proven)
+  skip("${skip_reason}")
+elseif(DEFINED FAILS_WITH AND NOT failure_proven)
+  fail("${ENTRY}'s verdict" "a failure that says ${FAILS_WITH}" "${verdict}" as_text)
+elseif(entry_failed AND NOT DEFINED FAILS_WITH)
+  fail("${ENTRY}'s verdict" "a pass" "${verdict}" as_text)
 endif()
 
 if(DEFINED REPORT_SAYS)
