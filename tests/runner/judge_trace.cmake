@@ -12,6 +12,7 @@
 # - WORK_DIR and NAME: where the case may keep its files, and its name.
 cmake_minimum_required(VERSION 3.25)
 
+include("${CMAKE_CURRENT_LIST_DIR}/../verdict.cmake")
 include("${CMAKE_CURRENT_LIST_DIR}/elf.cmake")
 include("${CMAKE_CURRENT_LIST_DIR}/system_calls.cmake")
 
@@ -40,20 +41,22 @@ endif()
 judge_system_calls("${trace}" "${PROGRAM}" ${DYNAMIC} "${NEEDED}")
 get_property(failures GLOBAL PROPERTY case_failures)
 if(DEFINED PLANT)
+  # The judge's refusal is what this case asks for, not a failure of its own.
+  set_property(GLOBAL PROPERTY case_failures "")
   if(NOT failures MATCHES "${REFUSES}")
-    message(FATAL_ERROR "${NAME}: the judge should have refused the planted call, saying "
-                        "${REFUSES}, as in ${trace}\n  it said:${failures}")
+    fail("the judge's verdict on ${trace}" "a refusal of the planted call that says ${REFUSES}"
+         "${failures}" as_text)
   endif()
   string(STRIP "${failures}" failures)
   string(REPLACE "\n  " "; " failures "${failures}")
-  message("MEASURED: planted: ${PLANT}; refused: ${failures}")
+  end_case("planted: ${PLANT}; refused: ${failures}")
 elseif(failures)
-  message(FATAL_ERROR "${NAME}: the judge refused a run that it must allow, ${trace}:${failures}")
+  end_case()
 else()
   if(NOT libraries)
     set(libraries "none")
   endif()
   list(JOIN libraries ", " libraries)
-  message("MEASURED: system calls: ${calls}, of ${call_kinds} kinds, each allowed (libraries "
-          "mapped: ${libraries})")
+  end_case("system calls: ${calls}, of ${call_kinds} kinds, each allowed (libraries mapped: "
+           "${libraries})")
 endif()
