@@ -108,48 +108,56 @@ bool read_size(Char* size, request<Char>& r) {
   return rest != nullptr && *rest == 0;
 }
 
+// Records in `r` what the option `arg` asks for; returns whether it is one that the launcher knows.
+template <typename Char>
+bool read_option(Char* arg, request<Char>& r) {
+  if (is(arg, "--stdin=closed")) {
+    r.in = input::closed;
+  } else if (is(arg, "--stdin=open-pipe")) {
+    r.in = input::open_pipe;
+  } else if (is(arg, "--stdin=terminal")) {
+    r.in = input::terminal;
+  } else if (is(arg, "--stdout=closed")) {
+    r.out = output::closed;
+  } else if (is(arg, "--stdout=reader-gone")) {
+    r.out = output::reader_gone;
+  } else if (is(arg, "--stdout=terminal")) {
+    r.out = output::terminal;
+  } else if (Char* file = after(arg, "--stdout-append=")) {
+    r.out = output::append;
+    r.append_to = file;
+  } else if (is(arg, "--stderr=terminal")) {
+    r.stderr_on_terminal = true;
+  } else if (Char* size = after(arg, "--terminal-size=")) {
+    if (!read_size(size, r)) {
+      fail("--terminal-size takes COLUMNSxROWS, such as 80x24");
+    }
+  } else if (Char* name = after(arg, "--argv0=")) {
+    r.argv0 = name;
+  } else if (Char* path = after(arg, "--deleted-directory=")) {
+    r.deleted_directory = path;
+  } else if (is(arg, "--empty-environment")) {
+    r.empty_environment = true;
+  } else if (is(arg, "--unlimited-stack")) {
+    r.unlimited_stack = true;
+  } else if (is(arg, "--ignore-sigpipe")) {
+    r.ignore_sigpipe = true;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 // Returns what the arguments ask for; ends the launcher when they ask for nothing it knows.
 template <typename Char>
 request<Char> parse(int argc, Char* const* argv) {
   request<Char> r;
   for (int i = 1; i < argc; ++i) {
-    Char* arg = argv[i];
-    if (is(arg, "--")) {
+    if (is(argv[i], "--")) {
       r.command = i + 1;
       break;
     }
-    if (is(arg, "--stdin=closed")) {
-      r.in = input::closed;
-    } else if (is(arg, "--stdin=open-pipe")) {
-      r.in = input::open_pipe;
-    } else if (is(arg, "--stdin=terminal")) {
-      r.in = input::terminal;
-    } else if (is(arg, "--stdout=closed")) {
-      r.out = output::closed;
-    } else if (is(arg, "--stdout=reader-gone")) {
-      r.out = output::reader_gone;
-    } else if (is(arg, "--stdout=terminal")) {
-      r.out = output::terminal;
-    } else if (Char* file = after(arg, "--stdout-append=")) {
-      r.out = output::append;
-      r.append_to = file;
-    } else if (is(arg, "--stderr=terminal")) {
-      r.stderr_on_terminal = true;
-    } else if (Char* size = after(arg, "--terminal-size=")) {
-      if (!read_size(size, r)) {
-        fail("--terminal-size takes COLUMNSxROWS, such as 80x24");
-      }
-    } else if (Char* name = after(arg, "--argv0=")) {
-      r.argv0 = name;
-    } else if (Char* path = after(arg, "--deleted-directory=")) {
-      r.deleted_directory = path;
-    } else if (is(arg, "--empty-environment")) {
-      r.empty_environment = true;
-    } else if (is(arg, "--unlimited-stack")) {
-      r.unlimited_stack = true;
-    } else if (is(arg, "--ignore-sigpipe")) {
-      r.ignore_sigpipe = true;
-    } else {
+    if (!read_option(argv[i], r)) {
       fail(
           "unknown option; usage: launcher [--stdin=closed|open-pipe|terminal] "
           "[--stdout=closed|reader-gone|terminal] [--stdout-append=PATH] [--stderr=terminal] "
@@ -460,7 +468,7 @@ void lift_stack_limit() {
 // Returns the file that execvp would start for `command`: the command itself where it names a
 // path, else the first executable file of that name in a folder on the launcher's own PATH.
 std::string path_of(const char* command) {
-  const std::string name = command;
+  std::string name = command;
   const char* folders = std::getenv("PATH");
   if (name.find('/') != std::string::npos || folders == nullptr) {
     return name;
@@ -470,8 +478,9 @@ std::string path_of(const char* command) {
     std::size_t end = path.find(':', from);
     end = end == std::string::npos ? path.size() : end;
     // An empty entry is the working directory.
-    const std::string folder = end == from ? "." : path.substr(from, end - from);
-    const std::string file = folder + "/" + name;
+    std::string file = end == from ? "." : path.substr(from, end - from);
+    file += '/';
+    file += name;
     if (access(file.c_str(), X_OK) == 0) {
       return file;
     }

@@ -35,7 +35,7 @@
 #include <csignal>
 
 // The environment, which POSIX declares for programs to declare themselves.
-extern char** environ;  // NOLINT(readability-redundant-declaration)
+extern char** environ;  // NOLINT(*-avoid-non-const-global-variables,*-redundant-declaration)
 #endif
 
 namespace {
