@@ -17,11 +17,16 @@ set(stdin_text "willi: 0\nq\n\n--help\n")
 set(appended_text "a line that was there before\n")
 # A locale that no machine has, for LOCALE missing.
 set(missing_locale "xx_XX.UTF-8")
-# The variables through which a C library takes its locale from the environment: these, and no
-# others, are what no case inherits from its caller.
+# The variables through which a C library takes its locale from the environment. No case inherits
+# them from its caller: not the program, whose verdict would then depend on who runs the tests,
+# nor the tools that the runner starts, whose words it reads (strace names an error in the
+# locale's language).
 set(locale_variables
     LC_ALL LANG LANGUAGE LC_CTYPE LC_NUMERIC LC_TIME LC_COLLATE LC_MONETARY LC_MESSAGES LC_PAPER
     LC_NAME LC_ADDRESS LC_TELEPHONE LC_MEASUREMENT LC_IDENTIFICATION)
+foreach(variable IN LISTS locale_variables)
+  unset(ENV{${variable}})
+endforeach()
 # Long enough for any platform's start-up, wine's included; a program that waits for input
 # instead of ending is stopped here.
 set(run_timeout 60)
@@ -359,11 +364,8 @@ endfunction()
 # is passed as it is, an empty argument of the program's included. The environment is this
 # script's own, as the program inherits it: a wrapper such as `cmake -E env` would report a signal
 # that ends the program as an exit status of its own. It holds none of the caller's locale
-# variables, so that no verdict depends on the locale of whoever runs the tests.
+# variables (above), so that no verdict depends on the locale of whoever runs the tests.
 function(execute)
-  foreach(variable IN LISTS locale_variables)
-    unset(ENV{${variable}})
-  endforeach()
   foreach(setting IN LISTS command_env)
     string(REGEX MATCH "^([^=]+)=(.*)$" setting "${setting}")
     set(ENV{${CMAKE_MATCH_1}} "${CMAKE_MATCH_2}")
