@@ -212,6 +212,13 @@ HANDLE inheritable(HANDLE handle) {
   return handle;
 }
 
+// Returns whether the launcher runs under wine, which builds a Windows program's environment
+// itself, from its own variables and its prefix's settings, whatever block it is given.
+bool under_wine() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 int launch(const request<wchar_t>& r, int argc, wchar_t* const* argv) {
   if (r.in == input::terminal || r.out == output::terminal) {
     fail("a terminal is opened with posix_openpt, which Windows lacks");
@@ -221,6 +228,9 @@ int launch(const request<wchar_t>& r, int argc, wchar_t* const* argv) {
   }
   if (r.unlimited_stack) {
     fail("a Windows program's stack size is written in its own file, not set by what starts it");
+  }
+  if (r.empty_environment && under_wine()) {
+    fail("under wine, a Windows program never starts with an empty environment");
   }
   SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   STARTUPINFOW start{};

@@ -125,8 +125,9 @@ function(program_copy out_var)
 endfunction()
 
 # Ends the case as skipped when the machine lacks something that it needs: a NEEDS entry, the
-# valgrind that MEMCHECK runs, the launcher behind its kind of stdin or stdout, or a locale with a
-# decimal comma.
+# valgrind that MEMCHECK runs, the launcher behind its kind of stdin or stdout, its empty
+# environment or its stack limit, a stack limit that can be raised, or a locale with a decimal
+# comma; or when its program's platform gives the option no meaning.
 function(check_needs)
   set(needs ${NEEDS})
   if(MEMCHECK)
@@ -223,9 +224,11 @@ function(check_needs)
     skip("wine itself says on stderr that it cannot open a deleted working directory, and starts "
          "the program in the Windows folder instead")
   endif()
+  string(CONCAT wine_environment "under wine, a Windows program's environment is one that "
+                "wine builds itself, from its own variables and its prefix's settings, never an "
+                "empty one")
   if(ENVIRONMENT STREQUAL "empty" AND TARGET_WINDOWS AND NOT CMAKE_HOST_WIN32)
-    skip("under wine, a Windows program's environment is one that wine builds itself, from its "
-         "own variables and its prefix's settings, never an empty one")
+    skip("${wine_environment}")
   elseif(NOT ENVIRONMENT MATCHES "^(inherited|empty)$")
     message(FATAL_ERROR "unknown ENVIRONMENT '${ENVIRONMENT}'")
   endif()
@@ -248,6 +251,14 @@ function(check_needs)
       skip("the launcher was not built: no C++ compiler for this machine itself")
     endif()
   endif()
+  if(ENVIRONMENT STREQUAL "empty" AND CMAKE_HOST_WIN32)
+    # A Windows host that is wine itself (as CI's is), which the launcher tells.
+    execute_process(COMMAND "${LAUNCHER}" --empty-environment -- "${CMAKE_COMMAND}" -E true
+                    RESULT_VARIABLE emptied OUTPUT_QUIET ERROR_QUIET)
+    if(NOT emptied EQUAL 0)
+      skip("${wine_environment}")
+    endif()
+  endif()
   if(DEFINED STACK_LIMIT)
     # A machine whose hard limit is finite, and already the limit, lets no unprivileged process
     # raise it.
@@ -268,10 +279,11 @@ function(check_needs)
   endif()
 endfunction()
 
-# Sets `command` in the caller to the program, as the case runs it, with its arguments, and
-# `command_env` to the VAR=VALUE settings (a list) to add to its environment: `env`, and those of
-# the case's locale. The wrappers go in front with list(PREPEND), and the arguments one by one, so
-# that an empty argument stays one: an unquoted ${...} would drop it.
+# Sets `command` in the caller to the program (or its copy), as the case runs it, with its
+# arguments, and `command_env` to the VAR=VALUE settings (a list) to add to its environment: `env`,
+# and those of the case's locale, or of a traced case's own. The wrappers go in front with
+# list(PREPEND), and the arguments one by one, so that an empty argument stays one: an unquoted
+# ${...} would drop it.
 function(set_command env)
   set(program "${PROGRAM}")
   if(PROGRAM_FILE STREQUAL "copy")
@@ -406,7 +418,9 @@ function(run_once)
   elseif(STDOUT STREQUAL "dev-null")
     list(APPEND options OUTPUT_FILE /dev/null)
   elseif(STDOUT STREQUAL "append")
+    # Read back as it was written, CR LF on a Windows host.
     file(WRITE "${stdout_file}" "${appended_text}")
+    file(READ "${stdout_file}" before HEX)
   elseif(NOT STDOUT MATCHES "^(closed|reader-gone)$")
     message(FATAL_ERROR "unknown STDOUT '${STDOUT}'")
   endif()
@@ -427,7 +441,6 @@ function(run_once)
   if(STDOUT STREQUAL "append")
     # What was there must still be there, and what is due must follow it, nothing between.
     file(READ "${stdout_file}" appended HEX)
-    string(HEX "${appended_text}" before)
     if(NOT appended STREQUAL "${before}${due_stdout_hex}")
       fail("the file that stdout appended to" "${before}${due_stdout_hex}" "${appended}")
     endif()
