@@ -1,8 +1,13 @@
 # Checks that a program's own objects name none of the functions and objects through which a
-# program reads its surroundings: the environment, files, and stdin. No run can show that a
-# program never reads a variable whose name no test can guess; its objects can. Each object's
-# symbols are listed with the toolchain's nm, demangled, and matched against the lists below.
-# Run with `cmake -DNM=<nm, or empty> -DOBJECTS=<object files> -DNAME=<case> -P` this file.
+# program reads its surroundings: the environment, files, and stdin, and what tells it about the
+# machine it runs on and how it was started, which a run may never show because the answer is the
+# same on every machine the tests run on (the time, a random number, the processor, its limits).
+# No run can show that a program never reads a variable whose name no test can guess; its objects
+# can. Each object's symbols are listed with the toolchain's nm, demangled, and matched against the
+# lists below. Where the objects are x86 machine code, they are also disassembled, with the
+# toolchain's objdump, for the instructions that ask the processor itself what no call does.
+# Run with `cmake -DNM=<nm, or empty> -DOBJDUMP=<objdump, or empty> -DX86=<ON when the target is
+# x86> -DOBJECTS=<object files> -DNAME=<case> -P` this file.
 cmake_minimum_required(VERSION 3.25)
 
 include("${CMAKE_CURRENT_LIST_DIR}/../verdict.cmake")
@@ -13,11 +18,15 @@ if(NOT NM)
 endif()
 
 # C names, matched whole, without the decorations below: the C library's and the Windows API's.
+# The environment, under each of its names, and the program's own name and arguments, which a
+# program reaches without main's parameters there.
 set(environment
     getenv secure_getenv environ wgetenv getenv_s wgetenv_s dupenv_s wdupenv_s wenviron p__environ
     p__wenviron GetEnvironmentVariableA GetEnvironmentVariableW GetEnvironmentStrings
     GetEnvironmentStringsA GetEnvironmentStringsW ExpandEnvironmentStringsA
-    ExpandEnvironmentStringsW)
+    ExpandEnvironmentStringsW program_invocation_name program_invocation_short_name progname
+    progname_full libc_stack_end argc argv wargv p___argc p___argv p___wargv pgmptr wpgmptr
+    get_pgmptr get_wpgmptr GetCommandLineA GetCommandLineW CommandLineToArgvW)
 set(files
     fopen fopen64 fopen_s wfopen wfopen_s fsopen wfsopen freopen freopen64 open open64 open_2
     openat openat64 openat_2 wopen sopen wsopen creat creat64 opendir fdopendir CreateFileA
@@ -28,19 +37,78 @@ set(stdin
     getchar_unlocked getc getc_unlocked IO_getc fgetc fgetc_unlocked fgets fgets_unlocked gets
     gets_s getwchar getwc fgetwc fgetws getline getdelim read read_chk readv pread pread64 ReadFile
     ReadConsoleA ReadConsoleW ReadConsoleInputA ReadConsoleInputW getch getche kbhit)
-# C++ names, matched anywhere in the demangled name: std::cin and std::wcin (in libc++'s inline
-# namespace too), the file streams, and the file system library.
-set(cxx "std::(__[a-z0-9_]+::)?w?cin$" "std::(__[a-z0-9_]+::)?basic_(i|o)?fstream<"
-        "std::(__[a-z0-9_]+::)?basic_filebuf<" "std::(__[a-z0-9_]+::)?filesystem::")
+# The clocks, in their 64-bit time forms too (a 32-bit glibc's __clock_gettime64, MinGW's _time64,
+# to which its time() is an inline call), which the vDSO answers on Linux without a system call.
+set(clocks
+    time time32 time64 clock clock_gettime clock_gettime64 gettimeofday gettimeofday64 timespec_get
+    timespec_get64 timespec32_get timespec64_get ftime ftime32 ftime64 ftime_s ftime32_s ftime64_s
+    GetSystemTime GetSystemTimeAsFileTime GetSystemTimePreciseAsFileTime GetLocalTime
+    QueryPerformanceCounter QueryPerformanceFrequency GetTickCount GetTickCount64 timeGetTime
+    QueryUnbiasedInterruptTime NtQuerySystemTime)
+# Randomness, and the auxiliary vector, whose entries are the kernel's words to the program: its
+# random bytes, its own file's path (AT_EXECFN), the processor's features, the page size.
+set(chance getauxval getrandom getentropy arc4random arc4random_buf arc4random_uniform rand_s
+           BCryptGenRandom SystemFunction036)
+# The processor and the machine: which processor, its features (GCC's and clang's
+# __builtin_cpu_supports and __builtin_cpu_is read __cpu_model), the process's and the thread's
+# numbers, which a new PID namespace makes 1, the machine's size and name, and the limits.
+set(machine
+    sched_getcpu getcpu cpu_model cpu_features2 cpu_indicator_init gettid getpid getppid
+    pthread_self pthread_getattr_np sysconf getpagesize get_nprocs get_nprocs_conf get_phys_pages
+    get_avphys_pages uname gethostname getrlimit getrlimit64 prlimit prlimit64
+    GetCurrentProcessorNumber GetCurrentProcessorNumberEx IsProcessorFeaturePresent GetSystemInfo
+    GetNativeSystemInfo GetCurrentProcessId GetCurrentThreadId GetComputerNameA GetComputerNameW)
+# The dynamic loader, through which a program reaches any function by a name no list can hold, and
+# its own file.
+set(loader
+    dlopen dlmopen dlsym dlvsym dladdr dladdr1 dlinfo dl_iterate_phdr LoadLibraryA LoadLibraryW
+    LoadLibraryExA LoadLibraryExW GetProcAddress GetModuleHandleA GetModuleHandleW
+    GetModuleHandleExA GetModuleHandleExW GetModuleFileNameA GetModuleFileNameW)
+# The locale, which the C library takes from LC_ALL, LANG and the LC_ variables, or on Windows
+# from the user's settings.
+set(locale
+    setlocale wsetlocale newlocale uselocale create_locale wcreate_locale GetUserDefaultLCID
+    GetUserDefaultLocaleName GetUserDefaultUILanguage GetSystemDefaultLCID GetThreadLocale
+    GetLocaleInfoA GetLocaleInfoW GetLocaleInfoEx)
+# What stdout or stderr is: a terminal and its size, a file and where it is written from. The C
+# library asks some of it to pick a buffering; a program's own code has no need to.
+set(descriptors
+    isatty ttyname ttyname_r tcgetattr tcgetwinsize ioctl fcntl fcntl64 fstat fstat64 fstatat
+    fstatat64 statx fxstat fxstat64 fxstatat fxstatat64 fstat32 fstati64 fstat64i32 ftell ftello
+    ftello64 fgetpos fgetpos64 lseek lseek64 lseeki64 tell telli64 GetFileType GetConsoleMode
+    GetConsoleScreenBufferInfo GetConsoleScreenBufferInfoEx GetFileSizeEx
+    GetFileInformationByHandle GetFileInformationByHandleEx SetFilePointer SetFilePointerEx)
+# C++ names, matched anywhere in the demangled name (in libc++'s inline namespace too): std::cin
+# and std::wcin, the file streams, the file system library, stdout's position; the clocks' now()
+# (libstdc++'s in its _V2 namespace) and the time zones; std::random_device; the processor count;
+# a global locale, a locale made from a name (which reads the environment for ""), and a facet
+# made from a name.
+set(std "std::(__[a-z0-9_]+::)?")
+set(cxx
+    "${std}w?cin$" "${std}basic_(i|o)?fstream<" "${std}basic_filebuf<" "${std}filesystem::"
+    "${std}basic_ostream<.*>::tellp\\(" "${std}chrono::(_V2::)?[a-z_]+::now\\("
+    "${std}chrono::(current_zone|get_tzdb|get_tzdb_list|reload_tzdb|locate_zone)\\("
+    "${std}random_device::" "${std}thread::hardware_concurrency\\(" "${std}locale::global\\("
+    "${std}locale::locale\\((char const\\*|std::[^,]*string)"
+    "${std}locale::locale\\(${std}locale const&, (char const\\*|std::[^,]*string)"
+    "${std}[a-z_]+_byname<")
 
-list(JOIN environment "|" environment)
-list(JOIN files "|" files)
-list(JOIN stdin "|" stdin)
+set(c_names ${environment} ${files} ${stdin} ${clocks} ${chance} ${machine} ${loader} ${locale}
+            ${descriptors})
+list(JOIN c_names "|" c_names)
 # Decorations a C name may carry: leading underscores (32-bit Windows adds one to every C name,
 # Microsoft's C library starts many with one, glibc's fortified and ISO variants with two), a DLL
 # import's __imp_, and the @<bytes> of a 32-bit Windows API function.
-set(decorated "^(__imp_)?_*(${environment}|${files}|${stdin})(@[0-9]+)?$")
-list(JOIN cxx "|" cxx)
+set(decorated "^(__imp_)?_*(${c_names})(@[0-9]+)?$")
+
+# The x86 instructions that ask the processor itself: its cycle counter (rdtsc, rdtscp), its
+# random numbers (rdrand, rdseed), its identity and features (cpuid, xgetbv), and the number of
+# the processor the thread runs on (rdpid). In objdump's lines, "address: mnemonic operands", with
+# any prefix before the mnemonic and, as LLVM's objdump writes some, a suffix of the operand's
+# size after it (rdrandl).
+set(instructions rdtsc rdtscp rdrand rdseed cpuid xgetbv rdpid)
+list(JOIN instructions "|" mnemonics)
+set(asks_processor "^ *[0-9a-f]+:[ \t]+(.*[ \t])?(${mnemonics})[wlq]?([ \t]|$)")
 
 set(found "")
 foreach(object IN LISTS OBJECTS)
@@ -56,9 +124,66 @@ foreach(object IN LISTS OBJECTS)
       continue()
     endif()
     set(symbol "${CMAKE_MATCH_1}")
-    if(symbol MATCHES "${decorated}" OR symbol MATCHES "${cxx}")
+    set(named OFF)
+    # One by one: a regular expression of CMake's holds at most nine groups.
+    foreach(pattern IN ITEMS "${decorated}" ${cxx})
+      if(symbol MATCHES "${pattern}")
+        set(named ON)
+      endif()
+    endforeach()
+    if(named)
       get_filename_component(file "${object}" NAME)
       list(APPEND found "${file}: ${symbol}")
+    endif()
+  endforeach()
+endforeach()
+
+# The instructions, where the objects are x86 machine code that a disassembler reads. Where
+# none can, that part is left out, saying why, and the symbols are still judged.
+set(unread "")
+if(NOT X86)
+  set(unread "the objects are not x86 machine code")
+elseif(NOT OBJDUMP)
+  set(unread "the toolchain has no objdump to disassemble the objects with")
+endif()
+find_program(LLVM_OBJDUMP llvm-objdump)
+foreach(object IN LISTS OBJECTS)
+  if(unread)
+    break()
+  endif()
+  get_filename_component(file "${object}" NAME)
+  set(code "")
+  foreach(disassembler IN ITEMS "${OBJDUMP}" "${LLVM_OBJDUMP}")
+    if(disassembler)
+      execute_process(COMMAND "${disassembler}" -d --no-show-raw-insn "${object}"
+                      OUTPUT_VARIABLE code ERROR_VARIABLE problem RESULT_VARIABLE result)
+      if(result EQUAL 0 AND code MATCHES "\nDisassembly of section ")
+        break()
+      endif()
+      # GCC's LTO objects without machine code beside their intermediate code disassemble to
+      # nothing.
+      set(code "")
+      string(REGEX REPLACE "\n.*" "" problem "${problem}")
+    endif()
+  endforeach()
+  if(code STREQUAL "")
+    # clang's LTO objects are LLVM bitcode, which no objdump reads: their machine code is made
+    # only as the program is linked.
+    file(READ "${object}" magic LIMIT 4 HEX)
+    if(magic MATCHES "^(4243c0de|dec0170b)$")
+      set(problem "it is LLVM bitcode, of clang's link-time optimisation, not machine code")
+    elseif(problem STREQUAL "")
+      set(problem "no section of machine code in it")
+    endif()
+    set(unread "no disassembler here reads ${file}: ${problem}")
+    break()
+  endif()
+  string(REGEX MATCHALL "[^\n]+" lines "${code}")
+  foreach(line IN LISTS lines)
+    if(line MATCHES "${asks_processor}")
+      string(REGEX REPLACE "^ *([0-9a-f]+):[ \t]+" "" instruction "${line}")
+      string(STRIP "${instruction}" instruction)
+      list(APPEND found "${file}: the instruction ${instruction}")
     endif()
   endforeach()
 endforeach()
@@ -70,5 +195,12 @@ if(found)
 endif()
 list(LENGTH OBJECTS count)
 string(CONCAT measured "${count} objects of the program's own, none naming a function that "
-              "reads the environment, a file or stdin")
-end_case("${measured}")
+              "reads the environment, a file, stdin or the machine")
+if(unread)
+  set(instructions_measured "their instructions not checked: ${unread}")
+else()
+  list(JOIN instructions ", " instructions)
+  set(instructions_measured
+      "their machine code, disassembled: none of the instructions ${instructions}")
+endif()
+end_case("${measured}" "${instructions_measured}")

@@ -1,16 +1,18 @@
 // Starts a command with what a test case asks of its stdin, its stdout, its name, its working
-// directory and SIGPIPE, none of which CMake's execute_process can set up: stdin closed, a pipe
-// that stays open and delivers nothing, or a terminal on which no key is ever pressed; stdout
-// closed, a pipe whose reader has gone before the command starts, or a terminal, whose output the
-// launcher copies to its own stdout, and stderr on that terminal too; argv[0] other than the
-// command's path; a working directory removed just before the command starts in it; SIGPIPE
-// ignored. It is a program of the machine that runs the tests, and the command it starts is the
-// program under test or the emulator that runs it. Its exit status is the command's; a command
-// ended by a signal ends it by the same signal.
+// directory, its environment, its stack limit and SIGPIPE, none of which CMake's execute_process
+// can set up: stdin closed, a pipe that stays open and delivers nothing, or a terminal on which no
+// key is ever pressed; stdout closed, a pipe whose reader has gone before the command starts, a
+// file opened to append, or a terminal, of a set size if asked, whose output the launcher copies
+// to its own stdout, and stderr on that terminal too; argv[0] other than the command's path; a
+// working directory removed just before the command starts in it; an empty environment; no limit
+// on the stack's size; SIGPIPE ignored. It is a program of the machine that runs the tests, and
+// the command it starts is the program under test or the emulator that runs it. Its exit status
+// is the command's; a command ended by a signal ends it by the same signal.
 //
 // Usage: launcher [--stdin=closed|open-pipe|terminal] [--stdout=closed|reader-gone|terminal]
-//                 [--stderr=terminal] [--argv0=NAME] [--deleted-directory=PATH]
-//                 [--ignore-sigpipe] -- COMMAND [ARGUMENT...]
+//                 [--stdout-append=PATH] [--stderr=terminal] [--terminal-size=COLUMNSxROWS]
+//                 [--argv0=NAME] [--deleted-directory=PATH] [--empty-environment]
+//                 [--unlimited-stack] [--ignore-sigpipe] -- COMMAND [ARGUMENT...]
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -37,7 +39,7 @@
 namespace {
 
 enum class input : std::uint8_t { inherited, closed, open_pipe, terminal };
-enum class output : std::uint8_t { inherited, closed, reader_gone, terminal };
+enum class output : std::uint8_t { inherited, closed, reader_gone, terminal, append };
 
 template <typename Char>
 struct request {
@@ -45,9 +47,14 @@ struct request {
   output out = output::inherited;
   bool stderr_on_terminal = false;  // stderr too on the terminal that stdout is
   bool ignore_sigpipe = false;
+  bool empty_environment = false;
+  bool unlimited_stack = false;
   Char* argv0 = nullptr;              // the command's own path when null
   Char* deleted_directory = nullptr;  // none when null
-  int command = 0;                    // where the command starts among the arguments
+  Char* append_to = nullptr;          // the file stdout appends to, with output::append
+  unsigned columns = 0;               // the terminal's size; 0 by 0, as a new one has, if not set
+  unsigned rows = 0;
+  int command = 0;  // where the command starts among the arguments
 };
 
 // The status of a launch that failed, as env and timeout use it for their own failures.
@@ -79,41 +86,84 @@ bool is(const Char* arg, const char* text) {
   return rest != nullptr && *rest == 0;
 }
 
+// Reads the decimal number at the start of `text` into `number` and returns what follows it, or
+// null when `text` starts with no digit.
+template <typename Char>
+Char* number_at(Char* text, unsigned& number) {
+  if (*text < static_cast<Char>('0') || *text > static_cast<Char>('9')) {
+    return nullptr;
+  }
+  number = 0;
+  for (; *text >= static_cast<Char>('0') && *text <= static_cast<Char>('9'); ++text) {
+    number = number * 10 + static_cast<unsigned>(*text - static_cast<Char>('0'));
+  }
+  return text;
+}
+
+// Reads "COLUMNSxROWS" into the request's terminal size; returns whether `size` is one.
+template <typename Char>
+bool read_size(Char* size, request<Char>& r) {
+  Char* rest = number_at(size, r.columns);
+  rest = rest != nullptr && *rest == static_cast<Char>('x') ? number_at(rest + 1, r.rows) : nullptr;
+  return rest != nullptr && *rest == 0;
+}
+
+// Records in `r` what the option `arg` asks for; returns whether it is one that the launcher knows.
+template <typename Char>
+bool read_option(Char* arg, request<Char>& r) {
+  if (is(arg, "--stdin=closed")) {
+    r.in = input::closed;
+  } else if (is(arg, "--stdin=open-pipe")) {
+    r.in = input::open_pipe;
+  } else if (is(arg, "--stdin=terminal")) {
+    r.in = input::terminal;
+  } else if (is(arg, "--stdout=closed")) {
+    r.out = output::closed;
+  } else if (is(arg, "--stdout=reader-gone")) {
+    r.out = output::reader_gone;
+  } else if (is(arg, "--stdout=terminal")) {
+    r.out = output::terminal;
+  } else if (Char* file = after(arg, "--stdout-append=")) {
+    r.out = output::append;
+    r.append_to = file;
+  } else if (is(arg, "--stderr=terminal")) {
+    r.stderr_on_terminal = true;
+  } else if (Char* size = after(arg, "--terminal-size=")) {
+    if (!read_size(size, r)) {
+      fail("--terminal-size takes COLUMNSxROWS, such as 80x24");
+    }
+  } else if (Char* name = after(arg, "--argv0=")) {
+    r.argv0 = name;
+  } else if (Char* path = after(arg, "--deleted-directory=")) {
+    r.deleted_directory = path;
+  } else if (is(arg, "--empty-environment")) {
+    r.empty_environment = true;
+  } else if (is(arg, "--unlimited-stack")) {
+    r.unlimited_stack = true;
+  } else if (is(arg, "--ignore-sigpipe")) {
+    r.ignore_sigpipe = true;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 // Returns what the arguments ask for; ends the launcher when they ask for nothing it knows.
 template <typename Char>
 request<Char> parse(int argc, Char* const* argv) {
   request<Char> r;
   for (int i = 1; i < argc; ++i) {
-    Char* arg = argv[i];
-    if (is(arg, "--")) {
+    if (is(argv[i], "--")) {
       r.command = i + 1;
       break;
     }
-    if (is(arg, "--stdin=closed")) {
-      r.in = input::closed;
-    } else if (is(arg, "--stdin=open-pipe")) {
-      r.in = input::open_pipe;
-    } else if (is(arg, "--stdin=terminal")) {
-      r.in = input::terminal;
-    } else if (is(arg, "--stdout=closed")) {
-      r.out = output::closed;
-    } else if (is(arg, "--stdout=reader-gone")) {
-      r.out = output::reader_gone;
-    } else if (is(arg, "--stdout=terminal")) {
-      r.out = output::terminal;
-    } else if (is(arg, "--stderr=terminal")) {
-      r.stderr_on_terminal = true;
-    } else if (Char* name = after(arg, "--argv0=")) {
-      r.argv0 = name;
-    } else if (Char* path = after(arg, "--deleted-directory=")) {
-      r.deleted_directory = path;
-    } else if (is(arg, "--ignore-sigpipe")) {
-      r.ignore_sigpipe = true;
-    } else {
+    if (!read_option(argv[i], r)) {
       fail(
           "unknown option; usage: launcher [--stdin=closed|open-pipe|terminal] "
-          "[--stdout=closed|reader-gone|terminal] [--stderr=terminal] [--argv0=NAME] "
-          "[--deleted-directory=PATH] [--ignore-sigpipe] -- COMMAND [ARGUMENT...]");
+          "[--stdout=closed|reader-gone|terminal] [--stdout-append=PATH] [--stderr=terminal] "
+          "[--terminal-size=COLUMNSxROWS] [--argv0=NAME] [--deleted-directory=PATH] "
+          "[--empty-environment] [--unlimited-stack] [--ignore-sigpipe] -- COMMAND "
+          "[ARGUMENT...]");
     }
   }
   if (r.command == 0 || r.command >= argc) {
@@ -121,6 +171,9 @@ request<Char> parse(int argc, Char* const* argv) {
   }
   if (r.stderr_on_terminal && r.out != output::terminal) {
     fail("--stderr=terminal puts stderr on stdout's terminal, and needs --stdout=terminal");
+  }
+  if (r.columns != 0 && r.in != input::terminal && r.out != output::terminal) {
+    fail("--terminal-size sets the size of the terminal that --stdin or --stdout opens");
   }
   return r;
 }
@@ -159,12 +212,25 @@ HANDLE inheritable(HANDLE handle) {
   return handle;
 }
 
+// Returns whether the launcher runs under wine, which builds a Windows program's environment
+// itself, from its own variables and its prefix's settings, whatever block it is given.
+bool under_wine() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 int launch(const request<wchar_t>& r, int argc, wchar_t* const* argv) {
   if (r.in == input::terminal || r.out == output::terminal) {
     fail("a terminal is opened with posix_openpt, which Windows lacks");
   }
   if (r.deleted_directory != nullptr) {
     fail("Windows does not remove a folder that is a process's working directory");
+  }
+  if (r.unlimited_stack) {
+    fail("a Windows program's stack size is written in its own file, not set by what starts it");
+  }
+  if (r.empty_environment && under_wine()) {
+    fail("under wine, a Windows program never starts with an empty environment");
   }
   SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   STARTUPINFOW start{};
@@ -196,6 +262,14 @@ int launch(const request<wchar_t>& r, int argc, wchar_t* const* argv) {
     }
     CloseHandle(stdout_reader);
     start.hStdOutput = stdout_writer;
+  } else if (r.out == output::append) {
+    // Opened to append alone, so that every write lands at the file's end.
+    stdout_writer = CreateFileW(r.append_to, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                &inherited, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (stdout_writer == INVALID_HANDLE_VALUE) {
+      fail("cannot open the file for stdout to append to");
+    }
+    start.hStdOutput = stdout_writer;
   }
 
   // CMake writes paths with forward slashes.
@@ -209,9 +283,13 @@ int launch(const request<wchar_t>& r, int argc, wchar_t* const* argv) {
   for (int i = r.command + 1; i < argc; ++i) {
     append_argument(line, argv[i]);
   }
+  // An environment block ends with an empty string: one that holds nothing else is empty.
+  std::array<wchar_t, 2> no_variables{};
   PROCESS_INFORMATION process{};
   if (CreateProcessW(r.argv0 != nullptr ? path.c_str() : nullptr, line.data(), nullptr, nullptr,
-                     TRUE, 0, nullptr, nullptr, &start, &process) == 0) {
+                     TRUE, r.empty_environment ? CREATE_UNICODE_ENVIRONMENT : 0,
+                     r.empty_environment ? no_variables.data() : nullptr, nullptr, &start,
+                     &process) == 0) {
     fail("cannot start the command");
   }
   CloseHandle(process.hThread);
@@ -291,6 +369,21 @@ void copy_terminal(int controller) {
   }
 }
 
+// Opens a new pseudo-terminal and returns its controlling side, of the size that `r` asks for
+// where it asks for one; sets `terminal` to the path of the side that the command gets.
+int open_sized_terminal(const request<char>& r, std::string& terminal) {
+  const int controller = open_terminal(terminal);
+  if (r.columns != 0 || r.rows != 0) {
+    winsize size{};
+    size.ws_col = static_cast<unsigned short>(r.columns);
+    size.ws_row = static_cast<unsigned short>(r.rows);
+    if (ioctl(controller, TIOCSWINSZ, &size) != 0) {  // NOLINT(*-vararg)
+      fail("cannot set the terminal's size");
+    }
+  }
+  return controller;
+}
+
 // The descriptors that the launcher makes for the command before it starts it.
 struct descriptors {
   int stdin_pipe[2] = {-1, -1};
@@ -312,7 +405,7 @@ descriptors make_descriptors(const request<char>& r) {
     close(d.stdout_pipe[0]);
   }
   if (r.in == input::terminal || r.out == output::terminal) {
-    d.controller = open_terminal(d.terminal);
+    d.controller = open_sized_terminal(r, d.terminal);
   }
   return d;
 }
@@ -346,7 +439,64 @@ void set_up_streams(const request<char>& r, const descriptors& d) {
     close(STDOUT_FILENO);
   } else if (r.out == output::reader_gone) {
     move_descriptor(d.stdout_pipe[1], STDOUT_FILENO);
+  } else if (r.out == output::append) {
+    const int file = open(r.append_to, O_WRONLY | O_APPEND | O_CREAT, 0666);  // NOLINT(*-vararg)
+    if (file < 0) {
+      std::perror("launcher: cannot open the file for stdout to append to");
+      _exit(launch_failed);
+    }
+    move_descriptor(file, STDOUT_FILENO);
   }
+}
+
+// In the process that is about to become the command: lifts the limit on its stack's size, or,
+// where the machine allows no process to be without one, raises it to the hard limit.
+void lift_stack_limit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_STACK, &limit) != 0) {
+    std::perror("launcher: cannot read the stack limit");
+    _exit(launch_failed);
+  }
+  if (limit.rlim_cur == RLIM_INFINITY) {
+    return;
+  }
+  const rlimit unlimited{RLIM_INFINITY, limit.rlim_max};
+  const rlimit none_at_all{RLIM_INFINITY, RLIM_INFINITY};
+  if (setrlimit(RLIMIT_STACK, &unlimited) == 0 || setrlimit(RLIMIT_STACK, &none_at_all) == 0) {
+    return;
+  }
+  const rlimit hard{limit.rlim_max, limit.rlim_max};
+  if (limit.rlim_cur == limit.rlim_max || setrlimit(RLIMIT_STACK, &hard) != 0) {
+    std::fputs(
+        "launcher: the stack limit is already at its hard limit, which only a privileged "
+        "process can raise\n",
+        stderr);
+    _exit(launch_failed);
+  }
+}
+
+// Returns the file that execvp would start for `command`: the command itself where it names a
+// path, else the first executable file of that name in a folder on the launcher's own PATH.
+std::string path_of(const char* command) {
+  std::string name = command;
+  const char* folders = std::getenv("PATH");
+  if (name.find('/') != std::string::npos || folders == nullptr) {
+    return name;
+  }
+  const std::string path = folders;
+  for (std::size_t from = 0; from <= path.size();) {
+    std::size_t end = path.find(':', from);
+    end = end == std::string::npos ? path.size() : end;
+    // An empty entry is the working directory.
+    std::string file = end == from ? "." : path.substr(from, end - from);
+    file += '/';
+    file += name;
+    if (access(file.c_str(), X_OK) == 0) {
+      return file;
+    }
+    from = end + 1;
+  }
+  return name;
 }
 
 // In the process that is about to become the command: sets up what it asks for and becomes it.
@@ -355,6 +505,9 @@ void set_up_streams(const request<char>& r, const descriptors& d) {
   if (r.ignore_sigpipe) {
     // An ignored signal stays ignored across exec, in the command and in what it starts.
     std::signal(SIGPIPE, SIG_IGN);
+  }
+  if (r.unlimited_stack) {
+    lift_stack_limit();
   }
   // Made, entered and removed, so that the command starts in a directory that is gone.
   if (r.deleted_directory != nullptr &&
@@ -372,7 +525,14 @@ void set_up_streams(const request<char>& r, const descriptors& d) {
   if (r.argv0 != nullptr) {
     arguments[0] = r.argv0;
   }
-  execvp(argv[r.command], arguments.data());
+  if (r.empty_environment) {
+    // Found on the launcher's own PATH, which the command does not get.
+    std::array<char*, 1> no_variables{nullptr};
+    const std::string command = path_of(argv[r.command]);
+    execve(command.c_str(), arguments.data(), no_variables.data());
+  } else {
+    execvp(argv[r.command], arguments.data());
+  }
   std::perror("launcher: cannot start the command");
   _exit(launch_failed);
 }

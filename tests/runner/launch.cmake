@@ -1,7 +1,7 @@
 # How a case starts its program: what it needs of the machine, the wrappers around the program
-# (the emulator, strace, valgrind, its environment, the launcher) and the stdin, stdout and
-# working directory it gets. Included by the runners' entry points, whose options (options.cmake)
-# it reads.
+# (the emulator, strace, valgrind, its environment, the launcher), the file it starts from and the
+# stdin, stdout and working directory it gets. Included by the runners' entry points, whose
+# options (options.cmake) it reads.
 
 set(stdout_file "${WORK_DIR}/${NAME}.stdout")
 set(stderr_file "${WORK_DIR}/${NAME}.stderr")
@@ -13,8 +13,20 @@ set(working_directory "${WORK_DIR}/${NAME}.directory")
 # What a case that gives the program text on stdin gives it: lines a program that read its input
 # might act on, an entry, a command, a blank and an option.
 set(stdin_text "willi: 0\nq\n\n--help\n")
+# What the file that STDOUT append appends to holds before the program starts.
+set(appended_text "a line that was there before\n")
 # A locale that no machine has, for LOCALE missing.
 set(missing_locale "xx_XX.UTF-8")
+# The variables through which a C library takes its locale from the environment. No case inherits
+# them from its caller: not the program, whose verdict would then depend on who runs the tests,
+# nor the tools that the runner starts, whose words it reads (strace names an error in the
+# locale's language).
+set(locale_variables
+    LC_ALL LANG LANGUAGE LC_CTYPE LC_NUMERIC LC_TIME LC_COLLATE LC_MONETARY LC_MESSAGES LC_PAPER
+    LC_NAME LC_ADDRESS LC_TELEPHONE LC_MEASUREMENT LC_IDENTIFICATION)
+foreach(variable IN LISTS locale_variables)
+  unset(ENV{${variable}})
+endforeach()
 # Long enough for any platform's start-up, wine's included; a program that waits for input
 # instead of ending is stopped here.
 set(run_timeout 60)
@@ -107,9 +119,50 @@ function(find_comma_locale)
   skip_for_lack(comma-locale "${why}" "the decimal point of each that locale -a lists: ${points}")
 endfunction()
 
+# Sets `traced_locale` in the caller to a locale of this machine for a traced case to name:
+# C.UTF-8 where the machine has it, else the first other one it lists but C and POSIX, which are
+# built into the C library and open no file; empty where it has none, or no `locale` to ask.
+function(find_traced_locale)
+  set(traced_locale "" PARENT_SCOPE)
+  find_program(LOCALE_TOOL locale)
+  if(NOT LOCALE_TOOL)
+    return()
+  endif()
+  execute_process(COMMAND "${LOCALE_TOOL}" -a OUTPUT_VARIABLE locales ERROR_QUIET)
+  string(REGEX MATCHALL "[^\n]+" locales "${locales}")
+  list(FILTER locales EXCLUDE REGEX "^(C|POSIX)$")
+  set(utf8 ${locales})
+  list(FILTER utf8 INCLUDE REGEX "^C\\.(UTF-8|utf8)$")
+  list(APPEND utf8 ${locales})
+  if(utf8)
+    list(GET utf8 0 first)
+    set(traced_locale "${first}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# Sets `out_var` to the path of the copy that PROGRAM_FILE copy starts: a file of another name, in
+# a folder of the case's own in the machine's temporary folder, named from the case's build
+# folder and name, so that the same case of two builds never shares one.
+function(program_copy out_var)
+  if(CMAKE_HOST_WIN32)
+    set(temporary "$ENV{TEMP}")
+  elseif(DEFINED ENV{TMPDIR})
+    set(temporary "$ENV{TMPDIR}")
+  else()
+    set(temporary /tmp)
+  endif()
+  file(TO_CMAKE_PATH "${temporary}" temporary)
+  string(MD5 key "${WORK_DIR}/${NAME}")
+  string(SUBSTRING "${key}" 0 12 key)
+  get_filename_component(suffix "${PROGRAM}" LAST_EXT)
+  set(${out_var} "${temporary}/runner-${key}/renamed${suffix}" PARENT_SCOPE)
+endfunction()
+
 # Ends the case as skipped when the machine lacks something that it needs: a NEEDS entry, the
-# valgrind that MEMCHECK runs, the launcher behind its kind of stdin or stdout, or a locale with a
-# decimal comma; as failed, for what TESTS_MUST_FIND says the machine has (skip_for_lack).
+# valgrind that MEMCHECK runs, the launcher behind its kind of stdin or stdout, its empty
+# environment or its stack limit, a stack limit that can be raised, or a locale with a decimal
+# comma; or when its program's platform gives the option no meaning. It fails instead for what
+# TESTS_MUST_FIND says the machine has (skip_for_lack).
 function(check_needs)
   set(needs ${NEEDS})
   if(MEMCHECK)
@@ -182,6 +235,12 @@ function(check_needs)
   elseif(NOT STDERR MATCHES "^(file|terminal)$")
     message(FATAL_ERROR "unknown STDERR '${STDERR}'")
   endif()
+  if(DEFINED TERMINAL_SIZE AND NOT TERMINAL_SIZE MATCHES "^[1-9][0-9]*x[1-9][0-9]*$")
+    message(FATAL_ERROR "TERMINAL_SIZE '${TERMINAL_SIZE}' is not COLUMNSxROWS, such as 80x24")
+  elseif(DEFINED TERMINAL_SIZE AND NOT (STDIN STREQUAL "terminal" OR STDOUT STREQUAL "terminal"))
+    message(FATAL_ERROR "TERMINAL_SIZE is the size of a terminal, and needs STDIN or STDOUT "
+                        "terminal")
+  endif()
   if(STDIN STREQUAL "terminal" OR STDOUT STREQUAL "terminal")
     if(CMAKE_HOST_WIN32)
       skip("the launcher opens a terminal with posix_openpt, which Windows lacks")
@@ -209,14 +268,57 @@ function(check_needs)
     skip("wine itself says on stderr that it cannot open a deleted working directory, and starts "
          "the program in the Windows folder instead")
   endif()
+  string(CONCAT wine_environment "under wine, a Windows program's environment is one that "
+                "wine builds itself, from its own variables and its prefix's settings, never an "
+                "empty one")
+  if(ENVIRONMENT STREQUAL "empty" AND TARGET_WINDOWS AND NOT CMAKE_HOST_WIN32)
+    skip("${wine_environment}")
+  elseif(ENVIRONMENT STREQUAL "empty" AND SANITIZED AND DEFINED ENV{LSAN_OPTIONS})
+    skip("the leak checker takes the suppressions of the blocks that the program keeps to its end "
+         "on purpose from LSAN_OPTIONS, which an empty environment does not hold")
+  elseif(NOT ENVIRONMENT MATCHES "^(inherited|empty)$")
+    message(FATAL_ERROR "unknown ENVIRONMENT '${ENVIRONMENT}'")
+  endif()
+  if(NOT PROGRAM_FILE MATCHES "^(built|copy)$")
+    message(FATAL_ERROR "unknown PROGRAM_FILE '${PROGRAM_FILE}'")
+  endif()
+  if(DEFINED STACK_LIMIT AND NOT STACK_LIMIT STREQUAL "unlimited")
+    message(FATAL_ERROR "unknown STACK_LIMIT '${STACK_LIMIT}'")
+  elseif(DEFINED STACK_LIMIT AND TARGET_WINDOWS)
+    skip("a Windows program's stack size is written in its own file, not set by what starts it")
+  endif()
   if(STDIN MATCHES "^(closed|open-pipe|terminal)$"
-     OR STDOUT MATCHES "^(closed|reader-gone|terminal)$"
+     OR STDOUT MATCHES "^(closed|reader-gone|terminal|append)$"
      OR (IGNORE_SIGPIPE AND NOT TARGET_WINDOWS)
      OR (DEFINED INVOKED_AS AND NOT emulator_name MATCHES "^qemu")
-     OR WORKING_DIRECTORY STREQUAL "deleted")
+     OR WORKING_DIRECTORY STREQUAL "deleted"
+     OR ENVIRONMENT STREQUAL "empty"
+     OR DEFINED STACK_LIMIT)
     if(NOT LAUNCHER)
       skip("the launcher was not built: no C++ compiler for this machine itself")
     endif()
+  endif()
+  if(ENVIRONMENT STREQUAL "empty" AND CMAKE_HOST_WIN32)
+    # A Windows host that is wine itself (as CI's is), which the launcher tells.
+    execute_process(COMMAND "${LAUNCHER}" --empty-environment -- "${CMAKE_COMMAND}" -E true
+                    RESULT_VARIABLE emptied OUTPUT_QUIET ERROR_QUIET)
+    if(NOT emptied EQUAL 0)
+      skip("${wine_environment}")
+    endif()
+  endif()
+  if(DEFINED STACK_LIMIT)
+    # A machine whose hard limit is finite, and already the limit, lets no unprivileged process
+    # raise it.
+    execute_process(COMMAND "${LAUNCHER}" --unlimited-stack -- "${CMAKE_COMMAND}" -E true
+                    RESULT_VARIABLE lifted ERROR_VARIABLE why OUTPUT_QUIET)
+    if(NOT lifted EQUAL 0)
+      string(STRIP "${why}" why)
+      skip("the launcher cannot raise the stack limit on this machine: ${why}")
+    endif()
+  endif()
+  if(TRACE_CALLS)
+    find_traced_locale()
+    set(traced_locale "${traced_locale}" PARENT_SCOPE)
   endif()
   if(LOCALE STREQUAL "comma")
     find_comma_locale()
@@ -224,12 +326,17 @@ function(check_needs)
   endif()
 endfunction()
 
-# Sets `command` in the caller to the program, as the case runs it, with its arguments, and
-# `command_env` to the VAR=VALUE settings (a list) to add to its environment: `env`, and those of
-# the case's locale. The wrappers go in front with list(PREPEND), and the arguments one by one, so
-# that an empty argument stays one: an unquoted ${...} would drop it.
+# Sets `command` in the caller to the program (or its copy), as the case runs it, with its
+# arguments, and `command_env` to the VAR=VALUE settings (a list) to add to its environment: `env`,
+# and those of the case's locale, or of a traced case's own. The wrappers go in front with
+# list(PREPEND), and the arguments one by one, so that an empty argument stays one: an unquoted
+# ${...} would drop it.
 function(set_command env)
-  set(run ${EMULATOR} "${PROGRAM}")
+  set(program "${PROGRAM}")
+  if(PROGRAM_FILE STREQUAL "copy")
+    program_copy(program)
+  endif()
+  set(run ${EMULATOR} "${program}")
   # qemu sets the argv[0] of the program it runs itself; the launcher sets its command's.
   if(DEFINED INVOKED_AS AND emulator_name MATCHES "^qemu")
     list(INSERT run 1 -0 "${INVOKED_AS}")
@@ -267,8 +374,25 @@ function(set_command env)
     list(APPEND env "LC_ALL=${missing_locale}" "LANG=${missing_locale}")
   elseif(DEFINED LOCALE)
     message(FATAL_ERROR "unknown LOCALE '${LOCALE}'")
+  elseif(TRACE_CALLS AND traced_locale)
+    list(APPEND env "LC_ALL=${traced_locale}" "LANG=${traced_locale}")
   endif()
   set(launch "")
+  if(ENVIRONMENT STREQUAL "empty")
+    if(env)
+      message(FATAL_ERROR "ENVIRONMENT empty leaves no room for the case's own settings: ${env}")
+    endif()
+    list(APPEND launch --empty-environment)
+  endif()
+  if(STDOUT STREQUAL "append")
+    list(APPEND launch "--stdout-append=${stdout_file}")
+  endif()
+  if(DEFINED TERMINAL_SIZE)
+    list(APPEND launch --terminal-size=${TERMINAL_SIZE})
+  endif()
+  if(DEFINED STACK_LIMIT)
+    list(APPEND launch --unlimited-stack)
+  endif()
   if(STDIN MATCHES "^(closed|open-pipe|terminal)$")
     list(APPEND launch --stdin=${STDIN})
   endif()
@@ -298,7 +422,8 @@ endfunction()
 # execute_process options `ARGN`, and sets `result` in the caller to its exit status. Every element
 # is passed as it is, an empty argument of the program's included. The environment is this
 # script's own, as the program inherits it: a wrapper such as `cmake -E env` would report a signal
-# that ends the program as an exit status of its own.
+# that ends the program as an exit status of its own. It holds none of the caller's locale
+# variables (above), so that no verdict depends on the locale of whoever runs the tests.
 function(execute)
   foreach(setting IN LISTS command_env)
     string(REGEX MATCH "^([^=]+)=(.*)$" setting "${setting}")
@@ -335,13 +460,38 @@ function(run_once)
     list(PREPEND options COMMAND "${CAT}" OUTPUT_FILE "${stdout_file}")
   elseif(STDOUT STREQUAL "dev-full")
     list(APPEND options OUTPUT_FILE /dev/full)
+  elseif(STDOUT STREQUAL "dev-null" AND CMAKE_HOST_WIN32)
+    list(APPEND options OUTPUT_FILE NUL)
+  elseif(STDOUT STREQUAL "dev-null")
+    list(APPEND options OUTPUT_FILE /dev/null)
+  elseif(STDOUT STREQUAL "append")
+    # Read back as it was written, CR LF on a Windows host.
+    file(WRITE "${stdout_file}" "${appended_text}")
+    file(READ "${stdout_file}" before HEX)
   elseif(NOT STDOUT MATCHES "^(closed|reader-gone)$")
     message(FATAL_ERROR "unknown STDOUT '${STDOUT}'")
   endif()
   if(NOT STDIN MATCHES "^(inherited|closed|open-pipe|text|terminal)$")
     message(FATAL_ERROR "unknown STDIN '${STDIN}'")
   endif()
+  if(PROGRAM_FILE STREQUAL "copy")
+    program_copy(copy)
+    get_filename_component(copy_dir "${copy}" DIRECTORY)
+    file(REMOVE_RECURSE "${copy_dir}")
+    file(MAKE_DIRECTORY "${copy_dir}")
+    file(COPY_FILE "${PROGRAM}" "${copy}")
+  endif()
   execute(${options})
+  if(PROGRAM_FILE STREQUAL "copy")
+    file(REMOVE_RECURSE "${copy_dir}")
+  endif()
+  if(STDOUT STREQUAL "append")
+    # What was there must still be there, and what is due must follow it, nothing between.
+    file(READ "${stdout_file}" appended HEX)
+    if(NOT appended STREQUAL "${before}${due_stdout_hex}")
+      fail("the file that stdout appended to" "${before}${due_stdout_hex}" "${appended}")
+    endif()
+  endif()
   set(out "" PARENT_SCOPE)
   if(STDOUT MATCHES "^(file|pipe|terminal)$")
     file(READ "${stdout_file}" stdout HEX)

@@ -49,17 +49,34 @@ runner_option(INVOKED_AS LIST run_program)
 # whose writer stays open until the program has ended; text, a file of a few lines; or terminal,
 # a terminal on which no key is ever pressed (stdout's, when that is one too).
 runner_option(STDIN VALUE run_program inherited)
-# The program's stdout: file; pipe; dev-full; closed; reader-gone, a pipe whose reader has gone
-# before the program starts; or terminal, a new terminal, whose output is then judged with the
-# terminal's own line ends (CR LF).
+# The program's stdout: file; pipe; dev-full; dev-null, the device that discards what it is
+# given, so that stdout is not judged, only stderr and the exit status; append, a file that
+# already holds a line of text, opened to append, which must then hold that text followed by
+# what is due; closed; reader-gone, a pipe whose reader has gone before the program starts; or
+# terminal, a new terminal, whose output is then judged with the terminal's own line ends (CR LF).
 runner_option(STDOUT VALUE run_program file)
 # The program's stderr: file; or terminal, stdout's terminal, where what it writes is judged
 # with stdout's bytes, so that nothing must be written there.
 runner_option(STDERR VALUE run_program file)
+# COLUMNSxROWS: the size of the terminal that STDIN or STDOUT terminal opens, which is 0x0, as a
+# new terminal's, when not given.
+runner_option(TERMINAL_SIZE VALUE run_program)
 # ON: start the program with SIGPIPE ignored (Windows has no SIGPIPE).
 runner_option(IGNORE_SIGPIPE FLAG run_program)
+# The program's environment: inherited from ctest, less the caller's locale, as every case's is;
+# or empty, none at all (under qemu, but for the settings the emulator itself gives the program).
+runner_option(ENVIRONMENT VALUE run_program inherited)
+# The program's file: built, the one the build made; or copy, a copy of it under another file
+# name, in a folder of its own in the machine's temporary folder, outside the build tree, started
+# by that path.
+runner_option(PROGRAM_FILE VALUE run_program built)
+# unlimited: the program starts with no limit on the size of its stack, or, where the machine lets
+# no unprivileged process lift it, with the limit raised to the hard one.
+runner_option(STACK_LIMIT VALUE run_program)
 # The locale that LC_ALL and LANG name for the program: comma, one of the machine's whose decimal
-# point is a comma; or missing, one that the machine does not have.
+# point is a comma; or missing, one that the machine does not have. Without it, the program's
+# environment holds neither, nor any LC_ variable, whatever the caller's holds (a traced case
+# names a locale of its own, below).
 runner_option(LOCALE VALUE run_program)
 # The program's working directory: inherited from ctest; empty, a new, empty one, which must
 # still be empty afterwards; or deleted, one removed just before the program starts in it.
@@ -74,7 +91,9 @@ runner_option(KEPT_BLOCKS VALUE run_program 0)
 # ON: also demand that each write to stdout carries exactly one whole line.
 runner_option(TRACE_WRITES FLAG run_program)
 # ON: also run it under strace -f and demand that its whole process tree makes only the system
-# calls of a program that reads nothing of the world (system_calls.cmake holds the list).
+# calls of a program that reads nothing of the world (system_calls.cmake holds the list). LC_ALL
+# and LANG name a locale that the machine has (C.UTF-8 where it is there), so that a program
+# that takes its locale from the environment opens that locale's files, which the list refuses.
 runner_option(TRACE_CALLS FLAG run_program)
 # n: the nth write to stdout fails with ENOSPC (stdout is then a file).
 runner_option(FAIL_WRITE VALUE run_program)

@@ -1,11 +1,13 @@
 // Test-only: a program that reports what it was started with, so that a case can prove that each
 // of the runner's options took effect. It writes one fact a line, "what: value", to the file that
 // the environment variable PROBE_REPORT names (to stderr when none is named), and nothing to
-// stdout unless asked: its name and arguments, the environment variables that the runner's cases
-// set, the decimal point of the locale they name, its working directory, what its stdin, stdout
-// and stderr are, what SIGPIPE does, whether strace or valgrind runs it, and its process's number.
-// It acts on arguments of its own, each a way to break a rule that one of the runner's judges
-// holds a program to, so that a proof can show the judge failing it:
+// stdout unless asked: its name and arguments, how many environment variables it has, those that
+// the runner's cases set, the decimal point of the locale they name, its working directory, what
+// its stdin, stdout and stderr are, the size of its terminal, its own program file, its stack
+// limit, what SIGPIPE does, whether strace or valgrind runs it, and its process's number.
+// --report=PATH names the report's file, for a run whose environment cannot. It acts on other
+// arguments of its own, each a way to break a rule that one of the runner's judges holds a program
+// to, so that a proof can show the judge failing it:
 //   --write-line                writes its line to stdout, in one write, and reports how the write
 //                               went;
 //   --two-lines-in-one-write    writes its line twice, both in one write;
@@ -33,6 +35,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <memory>
 #include <new>
 #include <optional>
@@ -47,10 +50,14 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
+
+// The environment, which POSIX declares for programs to declare themselves.
+extern char** environ;  // NOLINT(*-avoid-non-const-global-variables,*-redundant-declaration)
 #endif
 
 namespace {
@@ -149,6 +156,43 @@ std::string stdout_kind() {
 
 std::string stderr_kind() { return handle_kind(STD_ERROR_HANDLE); }
 
+// The variables whose names start with "=" are the drives' working directories, which cmd keeps
+// there, not variables that anyone set.
+std::string environment_size() {
+  wchar_t* const block = GetEnvironmentStringsW();
+  if (block == nullptr) {
+    return "unknown";
+  }
+  std::size_t count = 0;
+  for (const wchar_t* entry = block; *entry != L'\0'; entry += std::wcslen(entry) + 1) {
+    count += *entry == L'=' ? 0 : 1;
+  }
+  FreeEnvironmentStringsW(block);
+  return std::to_string(count) + " variables";
+}
+
+// The size of the console that stdout writes to.
+std::string terminal_size() {
+  CONSOLE_SCREEN_BUFFER_INFO console{};
+  if (GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &console) == 0) {
+    return "none";
+  }
+  return std::to_string(console.srWindow.Right - console.srWindow.Left + 1) + "x" +
+         std::to_string(console.srWindow.Bottom - console.srWindow.Top + 1);
+}
+
+std::string program_file() {
+  std::string path(MAX_PATH, '\0');
+  const DWORD length = GetModuleFileNameA(nullptr, path.data(), static_cast<DWORD>(path.size()));
+  if (length == 0 || length == path.size()) {
+    return "unknown";
+  }
+  path.resize(length);
+  return quoted(path);
+}
+
+std::string stack_limit() { return "written in the program's own file on Windows"; }
+
 bool stdout_is_terminal() { return handle_kind(STD_OUTPUT_HANDLE) == "terminal"; }
 
 std::string stdout_write(std::string_view text) {
@@ -219,8 +263,17 @@ std::string stdin_kind() {
   return kind;
 }
 
+// Returns whether stdout is the device that /dev/null names.
+bool stdout_is_null() {
+  struct stat out = {};
+  struct stat null = {};
+  return fstat(STDOUT_FILENO, &out) == 0 && stat("/dev/null", &null) == 0 &&
+         out.st_rdev == null.st_rdev;
+}
+
 // Linux tells a pipe whose reader has gone by an error on its writing end, and a device that is
-// always full by the error of a write.
+// always full by the error of a write. A file opened to append is written from its end, wherever
+// its offset stands.
 std::string stdout_kind() {
   std::string kind = descriptor_kind(STDOUT_FILENO);
   if (kind == "pipe") {
@@ -228,13 +281,68 @@ std::string stdout_kind() {
     if (poll(&output, 1, 0) == 1 && (output.revents & POLLERR) != 0) {
       return "pipe, reader gone";
     }
+  } else if (kind == "device" && stdout_is_null()) {
+    return "device, null";
   } else if (kind == "device" && write(STDOUT_FILENO, "\n", 1) < 0 && errno == ENOSPC) {
     return "device, full";
+  } else if (kind == "file" &&
+             (fcntl(STDOUT_FILENO, F_GETFL) & O_APPEND) != 0) {  // NOLINT(*-vararg)
+    struct stat status = {};
+    fstat(STDOUT_FILENO, &status);
+    return "file, appended to, from byte " + std::to_string(status.st_size);
   }
   return kind;
 }
 
 std::string stderr_kind() { return descriptor_kind(STDERR_FILENO); }
+
+std::string environment_size() {
+  std::size_t count = 0;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    ++count;
+  }
+  return std::to_string(count) + " variables";
+}
+
+// The size of the terminal that stdin, stdout or stderr is, the first of them that is one.
+std::string terminal_size() {
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    winsize size{};
+    if (isatty(fd) != 0 && ioctl(fd, TIOCGWINSZ, &size) == 0) {  // NOLINT(*-vararg)
+      return std::to_string(size.ws_col) + "x" + std::to_string(size.ws_row);
+    }
+  }
+  return "none";
+}
+
+// Linux names a process's program file in /proc/self/exe, whatever path started it.
+std::string program_file() {
+  std::string path(4096, '\0');
+  const ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
+  if (length < 0 || static_cast<std::size_t>(length) == path.size()) {
+    return "unknown";
+  }
+  path.resize(static_cast<std::size_t>(length));
+  return quoted(path);
+}
+
+std::string kibibytes(rlim_t limit) {
+  return limit == RLIM_INFINITY ? "unlimited" : std::to_string(limit / 1024) + " KiB";
+}
+
+std::string stack_limit() {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_STACK, &limit) != 0) {
+    return "unknown";
+  }
+  if (limit.rlim_cur == RLIM_INFINITY) {
+    return "unlimited";
+  }
+  if (limit.rlim_cur == limit.rlim_max) {
+    return kibibytes(limit.rlim_cur) + ", its hard limit";
+  }
+  return kibibytes(limit.rlim_cur) + ", under a hard limit of " + kibibytes(limit.rlim_max);
+}
 
 bool stdout_is_terminal() { return isatty(STDOUT_FILENO) != 0; }
 
@@ -392,6 +500,7 @@ struct Asked {
   std::optional<std::string> stderr_line;
   std::optional<std::string> file_to_read;
   std::optional<std::string> file_to_leave;
+  std::optional<std::string> report_path;
 };
 
 // Notes in `asked` what `argument` asks for, when it is one of the probe's own.
@@ -416,6 +525,8 @@ void take(std::string_view argument, Asked& asked) {
     asked.file_to_read = std::string(*path);
   } else if (const auto name = value_of(argument, "--leave-file=")) {
     asked.file_to_leave = std::string(*name);
+  } else if (const auto report = value_of(argument, "--report=")) {
+    asked.report_path = std::string(*report);
   }
 }
 
@@ -500,6 +611,7 @@ int main(int argc, char** argv) {
     int* volatile kept = new int(0);  // NOLINT(*-owning-memory)
     static_cast<void>(kept);
   }
+  report += "environment: " + environment_size() + "\n";
   report += "LC_ALL: " + variable("LC_ALL") + "\n";
   report += "LANG: " + variable("LANG") + "\n";
   report += "decimal point: " + decimal_point() + "\n";
@@ -507,6 +619,9 @@ int main(int argc, char** argv) {
   report += "stdin: " + stdin_kind() + "\n";
   report += "stdout: " + stdout_kind() + "\n";
   report += "stderr: " + stderr_kind() + "\n";
+  report += "terminal size: " + terminal_size() + "\n";
+  report += "program file: " + program_file() + "\n";
+  report += "stack limit: " + stack_limit() + "\n";
   report += act_on_the_world(asked);
   report += write_lines(asked);
   report += "SIGPIPE: " + sigpipe() + "\n";
@@ -514,7 +629,7 @@ int main(int argc, char** argv) {
   report += "valgrind: " + under_valgrind() + "\n";
   report += "process: " + process() + "\n";
 
-  const char* path = std::getenv("PROBE_REPORT");
+  const char* path = asked.report_path ? asked.report_path->c_str() : std::getenv("PROBE_REPORT");
   const int status = exit_status(asked, path);
   // Appended to, so that every run of a case that runs the probe more than once is in the report.
   std::FILE* out = path == nullptr ? stderr : std::fopen(path, "a");

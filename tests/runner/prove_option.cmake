@@ -2,7 +2,11 @@
 # (probe.cpp, beside this file), as a case would, with the option, and checks what the probe reports
 # it was started with, what the entry point's verdict is, or both:
 # - REPORT_SAYS: patterns that lines of the probe's report must match, whole and in this order;
-#   `<working directory>` stands for the case's own working directory, as launch.cmake names it;
+#   `<working directory>` stands for the case's own working directory, as launch.cmake names it,
+#   `<program copy>` for the copy of the program that PROGRAM_FILE copy starts, `<comma locale>`
+#   for the locale that LOCALE comma names and `<traced locale>` for the one a traced case names
+#   (each quoted, as the probe reports a variable, or unset where the runner names none), each
+#   as the runner chooses it, so that no value that the caller's environment holds can pass;
 # - FAILS_WITH: a pattern that the entry point's output must match, as it fails; without it, the
 #   entry point must pass.
 # WITHOUT_TOOLS runs the entry point with nothing on its PATH.
@@ -19,6 +23,16 @@ include("${CMAKE_CURRENT_LIST_DIR}/expect.cmake")
 function(literal text out_var)
   string(REGEX REPLACE "([][.*+?^$()|\\\\])" "\\\\\\1" text "${text}")
   set(${out_var} "${text}" PARENT_SCOPE)
+endfunction()
+
+# Sets `out_var` to a pattern of the quoted path `path` as the probe reports it. A Windows program
+# names a path with backslashes, which the report escapes, and with a drive, which under wine is Z:
+# for this machine's root.
+function(reported_path path out_var)
+  literal("${path}" pattern)
+  string(REGEX REPLACE "^([A-Za-z]:)?/" "([A-Za-z]:)?/" pattern "${pattern}")
+  string(REPLACE "/" "(/|\\\\\\\\)" pattern "\"${pattern}\"")
+  set(${out_var} "${pattern}" PARENT_SCOPE)
 endfunction()
 
 # glibc writes its locale archive in the byte order of the machine it runs on, so a program of
@@ -109,14 +123,29 @@ if(DEFINED REPORT_SAYS)
   if(EXISTS "${report}")
     file(STRINGS "${report}" lines)
   endif()
-  # A Windows program names its working directory with backslashes, which the report escapes,
-  # and with a drive, which under wine is Z: for this machine's root.
-  literal("${working_directory}" here)
-  string(REGEX REPLACE "^([A-Za-z]:)?/" "([A-Za-z]:)?/" here "${here}")
-  string(REPLACE "/" "(/|\\\\\\\\)" here "\"${here}\"")
+  reported_path("${working_directory}" here)
+  program_copy(copy)
+  reported_path("${copy}" copy)
+  # A locale's name in quotes, as the probe reports a variable; "unset" where there is none.
+  if(REPORT_SAYS MATCHES "<comma locale>")
+    find_comma_locale()
+    literal("\"${comma_locale}\"" comma_locale)
+  endif()
+  set(traced_locale "")
+  if(REPORT_SAYS MATCHES "<traced locale>")
+    find_traced_locale()
+  endif()
+  if(traced_locale STREQUAL "")
+    set(traced_locale unset)
+  else()
+    literal("\"${traced_locale}\"" traced_locale)
+  endif()
   set(unmatched "")
   foreach(pattern IN LISTS REPORT_SAYS)
     string(REPLACE "<working directory>" "${here}" pattern "${pattern}")
+    string(REPLACE "<program copy>" "${copy}" pattern "${pattern}")
+    string(REPLACE "<comma locale>" "${comma_locale}" pattern "${pattern}")
+    string(REPLACE "<traced locale>" "${traced_locale}" pattern "${pattern}")
     set(found OFF)
     while(lines)
       list(POP_FRONT lines line)

@@ -1,0 +1,57 @@
+# Checks that a program's main takes no parameters, so that no argument, no environment and no
+# auxiliary vector can reach it, as the compiler itself sees main: each of the program's own
+# sources is compiled for its syntax alone, as the build compiles it, with main_takes_nothing.h
+# forced in before it, which declares main without parameters. main is never overloaded, so a
+# main with any parameter conflicts with that declaration, and the compiler's own message, which
+# the verdict gives, shows the header's line that names the rule. A regular expression over the
+# sources would miss a main whose parameters a macro spells, or take a comment for one.
+#
+# Run with `cmake -DCOMPILER=<c++> -DFRONTEND=<GNU|MSVC> -DFLAGS=<the build's own flags>
+# -DHEADER=<main_takes_nothing.h> -DLIBRARIES=<targets> -D<target>_SOURCES=...
+# -D<target>_STANDARD=<flag> -D<target>_INCLUDES=... -D<target>_DEFINITIONS=...
+# -D<target>_OPTIONS=... -DNAME=<case> -P` this file, one set of the -D<target>_ settings for each
+# target in LIBRARIES.
+cmake_minimum_required(VERSION 3.25)
+
+# The compiler's words in English and its quotes plain, whoever runs the check.
+set(ENV{LC_ALL} C)
+get_filename_component(header_name "${HEADER}" NAME)
+
+set(count 0)
+set(failures "")
+foreach(library IN LISTS LIBRARIES)
+  set(command "${COMPILER}" ${FLAGS} ${${library}_STANDARD} ${${library}_OPTIONS})
+  if(FRONTEND STREQUAL "MSVC")
+    list(APPEND command /Zs /w "/FI${HEADER}")
+    list(TRANSFORM ${library}_INCLUDES PREPEND /I OUTPUT_VARIABLE includes)
+    list(TRANSFORM ${library}_DEFINITIONS PREPEND /D OUTPUT_VARIABLE definitions)
+  else()
+    # -w: a warning is no verdict of this check's, and would only hide the error among others.
+    list(APPEND command -fsyntax-only -w -include "${HEADER}")
+    list(TRANSFORM ${library}_INCLUDES PREPEND -I OUTPUT_VARIABLE includes)
+    list(TRANSFORM ${library}_DEFINITIONS PREPEND -D OUTPUT_VARIABLE definitions)
+  endif()
+  foreach(source IN LISTS ${library}_SOURCES)
+    execute_process(COMMAND ${command} ${includes} ${definitions} "${source}" OUTPUT_VARIABLE said
+                    ERROR_VARIABLE said RESULT_VARIABLE result)
+    math(EXPR count "${count} + 1")
+    if(result EQUAL 0)
+      continue()
+    endif()
+    string(STRIP "${said}" said)
+    string(REPLACE "\n" "\n    " said "${said}")
+    if(said MATCHES "${header_name}")
+      string(APPEND failures "\n  ${source}: main must take no parameters, and its main takes "
+             "some; the compiler says:\n    ${said}")
+    else()
+      string(APPEND failures "\n  ${source} does not compile with main declared without "
+             "parameters; the compiler says:\n    ${said}")
+    endif()
+  endforeach()
+endforeach()
+
+if(failures)
+  message(FATAL_ERROR "${NAME}:${failures}")
+endif()
+message("MEASURED: ${count} sources of the program's own, compiled as the build compiles them: "
+        "none defines or declares a main that takes parameters")
