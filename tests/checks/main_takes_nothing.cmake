@@ -13,6 +13,8 @@
 # target in LIBRARIES.
 cmake_minimum_required(VERSION 3.25)
 
+include("${CMAKE_CURRENT_LIST_DIR}/../verdict.cmake")
+
 # The compiler's words in English and its quotes plain, whoever runs the check.
 set(ENV{LC_ALL} C)
 get_filename_component(header_name "${HEADER}" NAME)
@@ -51,7 +53,7 @@ foreach(library IN LISTS LIBRARIES)
 endforeach()
 
 if(failures)
-  message(FATAL_ERROR "${NAME}:${failures}")
+  fail_with_list("main, as the compiler sees it" "${failures}")
 endif()
-message("MEASURED: ${count} sources of the program's own, compiled as the build compiles them: "
-        "none defines or declares a main that takes parameters")
+end_case("${count} sources of the program's own, compiled as the build compiles them: none "
+         "defines or declares a main that takes parameters")
