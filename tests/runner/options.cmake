@@ -161,3 +161,22 @@ macro(runner_defaults)
     endif()
   endforeach()
 endmacro()
+
+# `runner_pass_on(<list variable> <taker>...)`: appends to the list, as -D<option>=<value>
+# arguments, each option of the takers (as runner_keywords names them) that is set in the caller,
+# so that a script can start another entry point with the options it was itself given: a list's
+# semicolons escaped, so that its elements stay one argument when call_with passes them on, and
+# its empty elements kept.
+function(runner_pass_on list_var)
+  set(passed "${${list_var}}")
+  foreach(taker IN LISTS ARGN)
+    runner_keywords(${taker} flags values lists)
+    foreach(option IN LISTS flags values lists)
+      if(DEFINED ${option})
+        string(REPLACE ";" "\\;" value "${${option}}")
+        list(APPEND passed "-D${option}=${value}")
+      endif()
+    endforeach()
+  endforeach()
+  set(${list_var} "${passed}" PARENT_SCOPE)
+endfunction()

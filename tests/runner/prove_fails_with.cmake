@@ -11,18 +11,10 @@ include("${CMAKE_CURRENT_LIST_DIR}/call.cmake")
 include("${CMAKE_CURRENT_LIST_DIR}/expect.cmake")
 
 # Runs the proof with the setting `ARGN` (none, or one) besides what the build gives every case,
-# which is passed on as this case was given it: a list's semicolons escaped, so that its elements
-# stay one argument (the emulator and its own arguments, say). Sets `result` and `output` in the
-# caller.
+# which is passed on as this case was given it. Sets `result` and `output` in the caller.
 macro(run_proof)
   set(arguments COMMAND "${CMAKE_COMMAND}")
-  runner_keywords(case flags values lists)
-  foreach(option IN LISTS flags values lists)
-    if(DEFINED ${option})
-      string(REPLACE ";" "\\;" value "${${option}}")
-      list(APPEND arguments "-D${option}=${value}")
-    endif()
-  endforeach()
+  runner_pass_on(arguments case)
   list(APPEND arguments -DENTRY=run_program -DEXPECT_LINES=0 ${ARGN} -P
        "${CMAKE_CURRENT_LIST_DIR}/prove_option.cmake" OUTPUT_VARIABLE output ERROR_VARIABLE output
        RESULT_VARIABLE result)

@@ -50,18 +50,9 @@ if(LOCALE STREQUAL "comma" AND EMULATOR)
 endif()
 
 # The entry point's own options and those the build gives every case, passed on as this case was
-# given them, each one argument whatever it holds: a list's semicolons escaped, so that its
-# elements stay together, and its empty ones kept.
+# given them.
 set(arguments COMMAND "${CMAKE_COMMAND}")
-foreach(taker IN ITEMS case ${ENTRY})
-  runner_keywords(${taker} flags values lists)
-  foreach(option IN LISTS flags values lists)
-    if(DEFINED ${option})
-      string(REPLACE ";" "\\;" value "${${option}}")
-      list(APPEND arguments "-D${option}=${value}")
-    endif()
-  endforeach()
-endforeach()
+runner_pass_on(arguments case ${ENTRY})
 list(APPEND arguments -P "${CMAKE_CURRENT_LIST_DIR}/${ENTRY}.cmake" OUTPUT_VARIABLE output
      ERROR_VARIABLE output RESULT_VARIABLE result)
 
