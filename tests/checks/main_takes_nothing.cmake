@@ -55,5 +55,6 @@ endforeach()
 if(failures)
   fail_with_list("main, as the compiler sees it" "${failures}")
 endif()
-end_case("${count} sources of the program's own, compiled as the build compiles them: none "
-         "defines or declares a main that takes parameters")
+string(CONCAT measured "${count} sources of the program's own, compiled as the build compiles "
+              "them: none defines or declares a main that takes parameters")
+end_case("${measured}")

@@ -57,6 +57,7 @@ else()
     set(libraries "none")
   endif()
   list(JOIN libraries ", " libraries)
-  end_case("system calls: ${calls}, of ${call_kinds} kinds, each allowed (libraries mapped: "
-           "${libraries})")
+  string(CONCAT measured "system calls: ${calls}, of ${call_kinds} kinds, each allowed (libraries "
+                "mapped: ${libraries})")
+  end_case("${measured}")
 endif()

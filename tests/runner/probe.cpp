@@ -195,12 +195,15 @@ std::string stack_limit() { return "written in the program's own file on Windows
 
 bool stdout_is_terminal() { return handle_kind(STD_OUTPUT_HANDLE) == "terminal"; }
 
-std::string stdout_write(std::string_view text) {
+// Writes `text` to stdout in one write, allocating nothing, and returns whether all of it went.
+bool write_out(std::string_view text) {
   DWORD written = 0;
-  const BOOL done = WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(),
-                              static_cast<DWORD>(text.size()), &written, nullptr);
-  return done != 0 && written == text.size() ? "done" : "failed";
+  return WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), static_cast<DWORD>(text.size()),
+                   &written, nullptr) != 0 &&
+         written == text.size();
 }
+
+std::string stdout_write(std::string_view text) { return write_out(text) ? "done" : "failed"; }
 
 std::string stdin_waiting() { return "unknown on Windows"; }
 
@@ -346,8 +349,13 @@ std::string stack_limit() {
 
 bool stdout_is_terminal() { return isatty(STDOUT_FILENO) != 0; }
 
+// Writes `text` to stdout in one write, allocating nothing, and returns whether all of it went.
+bool write_out(std::string_view text) {
+  return write(STDOUT_FILENO, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+}
+
 std::string stdout_write(std::string_view text) {
-  if (write(STDOUT_FILENO, text.data(), text.size()) == static_cast<ssize_t>(text.size())) {
+  if (write_out(text)) {
     return "done";
   }
   return std::string("failed: ") + std::strerror(errno);
@@ -471,19 +479,20 @@ int allocate_then_print_nothing() {
 // --less-far-with-more-memory: the later memory runs out, the less far it gets, where a program
 // ought to get at least as far. Its first allocation is a malloc, not a nothrow new: with
 // libstdc++, a nothrow new that fails before the runtime's reserve for exceptions could be
-// allocated ends the process by std::terminate.
+// allocated ends the process by std::terminate. Its writes allocate nothing either, where a
+// string of their outcome would (libstdc++'s old string ABI allocates even a short one).
 int less_far_with_more_memory() {
   void* volatile first = std::malloc(1);  // NOLINT(*-no-malloc)
   if (first == nullptr) {
-    static_cast<void>(stdout_write(line));
+    static_cast<void>(write_out(line));
     out_of_memory();
   }
   std::free(first);  // NOLINT(*-no-malloc)
   std::set_new_handler(out_of_memory);
   int* volatile block = new int(0);
   delete block;
-  static_cast<void>(stdout_write(line));
-  static_cast<void>(stdout_write(line));
+  static_cast<void>(write_out(line));
+  static_cast<void>(write_out(line));
   return 0;
 }
 
