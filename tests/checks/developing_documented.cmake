@@ -5,11 +5,11 @@
 #   one that is not empty, and are `ON` alone for an option that is a flag;
 # - the table under "The cases": each row names, in its first cell, patterns of case names, in
 #   which `<program>` stands for a program of the list, `<N>` for a number, and any other `<word>`
-#   for a part of a name without a dot. Every test of this build, as ctest lists it after the
-#   build (GoogleTest's cases are known only then), must match a pattern, and each pattern of a
-#   row whose second cell says "every build" must match a test of this build. The other rows name
-#   cases that only some builds have (the lint preset's, a Windows build's), which are held to the
-#   page in those builds.
+#   for a part of a name without a dot. Every test of this build, a disabled one too, as ctest
+#   lists it after the build (GoogleTest's cases are known only then), must match a pattern, and
+#   each pattern of a row whose second cell says "every build" must match a test of this build.
+#   The other rows name cases that only some builds have (the lint preset's, a Windows build's),
+#   which are held to the page in those builds.
 # Run with `cmake -DSOURCE_DIR=<root> -DPROGRAMS=<names> -DCTEST=<ctest> -DBUILD_DIR=<the build
 # folder> -DWORK_DIR=<a folder of the case's own> -DNAME=<case> -P` this file; -DPAGE=<path> reads
 # that page instead of the root's DEVELOPING.md, as a case that tries the check on a doctored copy
@@ -101,8 +101,10 @@ execute_process(
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "${CTEST} -N, for the tests of ${BUILD_DIR}, failed:\n${listing}")
 endif()
+# The listing adds " (Disabled)" to the name of a disabled case, which is a case of the build too.
 string(REGEX MATCHALL "Test +#[0-9]+: [^\n]+" tests "${listing}")
 list(TRANSFORM tests REPLACE "^Test +#[0-9]+: " "")
+list(TRANSFORM tests REPLACE " \\(Disabled\\)$" "")
 if(NOT NAME IN_LIST tests)
   message(FATAL_ERROR "${CTEST} -N, for the tests of ${BUILD_DIR}, lists not even ${NAME}:\n"
                       "${listing}")
