@@ -1,8 +1,8 @@
 # Checks that DEVELOPING.md's two lists are the code's, no more and no fewer:
 # - the table under "The runner's options": each row names, in its first cell, an option of the
-#   runner's registry (tests/runner/options.cmake), and every option there has its row, once; a
-#   row's values name the option's default as "`<default>` (default)", where the registry gives it
-#   one that is not empty, and are `ON` alone for an option that is a flag;
+#   runner's registry (tests/runner/options.cmake), and every option there has its row, once, in
+#   the registry's order; a row's values name the option's default as "`<default>` (default)",
+#   where the registry gives it one that is not empty, and are `ON` alone for a flag;
 # - the table under "The cases": each row names, in its first cell, patterns of case names, in
 #   which `<program>` stands for a program of the list, `<N>` for a number, and any other `<word>`
 #   for a part of a name without a dot. Every test of this build, a disabled one too, as ctest
@@ -81,6 +81,27 @@ foreach(option IN LISTS declared)
   if(NOT option IN_LIST documented)
     string(APPEND failures "\n  the runner's option ${option}, of tests/runner/options.cmake, has "
            "no row in the table of the runner's options")
+  endif()
+endforeach()
+# The rows keep the registry's order, which puts what the build gives every case first and what
+# only a proof takes last: the first option out of its place is named.
+set(in_table "")
+foreach(option IN LISTS documented)
+  if(option IN_LIST declared)
+    list(APPEND in_table "${option}")
+  endif()
+endforeach()
+set(in_registry "")
+foreach(option IN LISTS declared)
+  if(option IN_LIST documented)
+    list(APPEND in_registry "${option}")
+  endif()
+endforeach()
+foreach(row option IN ZIP_LISTS in_table in_registry)
+  if(NOT row STREQUAL option)
+    string(APPEND failures "\n  the table of the runner's options has ${row} where the order of "
+           "tests/runner/options.cmake has ${option}")
+    break()
   endif()
 endforeach()
 list(LENGTH declared options_count)
