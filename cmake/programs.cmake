@@ -1,9 +1,11 @@
 # The programs, each named once, with what sets one apart from the others written as data beside
 # its name. The build, the run target, the tests, the bench and CI's scripts all take them from
 # here, so a program added here is built from the folder of its name, shown by `run` and given
-# every case that applies to it. Included by the build, it sets PROGRAMS to the names and
-# <name>_<SETTING> to each setting; run with `cmake -P` this file, it prints the names, one to a
-# line, for CI's scripts.
+# every case that applies to it. That folder must build two targets: the OBJECT library
+# <name>_objects, the program's own code, from which the tests link their copies of the program
+# and whose objects and sources the checks read, and the executable <name>, linked from it.
+# Included by the build, it sets PROGRAMS to the names and <name>_<SETTING> to each setting; run
+# with `cmake -P` this file, it prints the names, one to a line, for CI's scripts.
 #
 # `program(<name> <setting>...)`, whose settings are:
 #   LINES_WHEN_ALLOCATION_FAILS <n>...  how many of the listing's first lines a run prints when
