@@ -20,7 +20,8 @@
 //   --keep-block, --keep-blocks=N  leaves one block, or N, allocated to the end of the process;
 //   --read-file=PATH            opens the file PATH, read-only, and reads from it;
 //   --ask-stdin                 asks how many bytes wait on stdin;
-//   --leave-file=NAME           leaves a file NAME in its working directory.
+//   --leave-file=NAME           leaves a file NAME in its working directory;
+//   --truncate-stdout           cuts the file that stdout writes to down to nothing.
 // Two more make it act like a table whose allocations fail, with a new-handler that says "out of
 // memory" on stderr and ends with status 1, and write no report at all:
 //   --allocate-then-print-nothing  allocates one block, and then ends with nothing on stdout;
@@ -207,6 +208,14 @@ std::string stdout_write(std::string_view text) { return write_out(text) ? "done
 
 std::string stdin_waiting() { return "unknown on Windows"; }
 
+std::string truncate_stdout() {
+  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  return SetFilePointer(out, 0, nullptr, FILE_BEGIN) != INVALID_SET_FILE_POINTER &&
+                 SetEndOfFile(out) != 0
+             ? "done"
+             : "failed";
+}
+
 // Returns the decimal point of the locale that the environment names, or why there is none.
 std::string decimal_point() {
   if (std::setlocale(LC_ALL, "") == nullptr) {
@@ -370,6 +379,13 @@ std::string stdin_waiting() {
   return std::to_string(waiting) + " bytes";
 }
 
+std::string truncate_stdout() {
+  if (ftruncate(STDOUT_FILENO, 0) == 0) {
+    return "done";
+  }
+  return std::string("failed: ") + std::strerror(errno);
+}
+
 // Returns the decimal point of the locale that the environment names, or why there is none. A
 // locale of its own, freed again, leaves nothing for memcheck to find at the end.
 std::string decimal_point() {
@@ -503,6 +519,7 @@ struct Asked {
   bool line_in_two_writes = false;
   bool bold = false;
   bool ask_stdin = false;
+  bool truncate_stdout = false;
   int blocks_to_keep = 0;
   int status = 0;
   std::optional<int> status_on_rerun;
@@ -520,6 +537,7 @@ void take(std::string_view argument, Asked& asked) {
   asked.line_in_two_writes = asked.line_in_two_writes || argument == "--line-in-two-writes";
   asked.bold = asked.bold || argument == "--bold-on-terminal";
   asked.ask_stdin = asked.ask_stdin || argument == "--ask-stdin";
+  asked.truncate_stdout = asked.truncate_stdout || argument == "--truncate-stdout";
   if (argument == "--keep-block") {
     asked.blocks_to_keep = 1;
   } else if (const auto count = value_of(argument, "--keep-blocks=")) {
@@ -543,6 +561,9 @@ void take(std::string_view argument, Asked& asked) {
 // lines on how it went.
 std::string act_on_the_world(const Asked& asked) {
   std::string report;
+  if (asked.truncate_stdout) {
+    report += "stdout truncated: " + truncate_stdout() + "\n";
+  }
   if (asked.ask_stdin) {
     report += "stdin waiting: " + stdin_waiting() + "\n";
   }
