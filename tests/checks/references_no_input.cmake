@@ -59,11 +59,12 @@ set(machine
     GetCurrentProcessorNumber GetCurrentProcessorNumberEx IsProcessorFeaturePresent GetSystemInfo
     GetNativeSystemInfo GetCurrentProcessId GetCurrentThreadId GetComputerNameA GetComputerNameW)
 # The dynamic loader, through which a program reaches any function by a name no list can hold, and
-# its own file.
+# its own file; the kernel, through which syscall() reaches any system call by its number, whatever
+# function of the C library would make it, and a program's own file is read by its link in /proc.
 set(loader
-    dlopen dlmopen dlsym dlvsym dladdr dladdr1 dlinfo dl_iterate_phdr LoadLibraryA LoadLibraryW
-    LoadLibraryExA LoadLibraryExW GetProcAddress GetModuleHandleA GetModuleHandleW
-    GetModuleHandleExA GetModuleHandleExW GetModuleFileNameA GetModuleFileNameW)
+    syscall readlink readlinkat dlopen dlmopen dlsym dlvsym dladdr dladdr1 dlinfo dl_iterate_phdr
+    LoadLibraryA LoadLibraryW LoadLibraryExA LoadLibraryExW GetProcAddress GetModuleHandleA
+    GetModuleHandleW GetModuleHandleExA GetModuleHandleExW GetModuleFileNameA GetModuleFileNameW)
 # The locale, which the C library takes from LC_ALL, LANG and the LC_ variables, or on Windows
 # from the user's settings.
 set(locale
@@ -103,11 +104,18 @@ set(decorated "^(__imp_)?_*(${c_names})(@[0-9]+)?$")
 
 # The x86 instructions that ask the processor itself: its cycle counter (rdtsc, rdtscp), its
 # random numbers (rdrand, rdseed), its identity and features (cpuid, xgetbv), and the number of
-# the processor the thread runs on (rdpid). In objdump's lines, "address: mnemonic operands", with
-# any prefix before the mnemonic and, as LLVM's objdump writes some, a suffix of the operand's
-# size after it (rdrandl).
-set(instructions rdtsc rdtscp rdrand rdseed cpuid xgetbv rdpid)
-list(JOIN instructions "|" mnemonics)
+# the processor the thread runs on (rdpid); and those that ask the kernel, a system call made by
+# the program's own code, past every name of the C library's (syscall, sysenter, int $0x80). In
+# objdump's lines, "address: mnemonic operands", with any prefix before the mnemonic and, as
+# LLVM's objdump writes some, a suffix of the operand's size after it (rdrandl).
+set(instructions rdtsc rdtscp rdrand rdseed cpuid xgetbv rdpid syscall sysenter "int $0x80")
+set(mnemonics "")
+foreach(instruction IN LISTS instructions)
+  string(REPLACE "$" "\\$" instruction "${instruction}")
+  string(REPLACE " " "[ \t]+" instruction "${instruction}")
+  list(APPEND mnemonics "${instruction}")
+endforeach()
+list(JOIN mnemonics "|" mnemonics)
 set(asks_processor "^ *[0-9a-f]+:[ \t]+(.*[ \t])?(${mnemonics})[wlq]?([ \t]|$)")
 
 set(found "")

@@ -139,8 +139,11 @@ function(check_writes)
   endforeach()
   if(NOT count EQUAL due_lines)
     fail("writes to stdout" "${due_lines}" "${count}" as_text)
-    add_note("each line is due in a write of its own, as a flush after each line (std::endl) "
-             "makes it")
+    # Where the lines are right, only how they were flushed can be wrong.
+    if(written STREQUAL due_stdout_hex)
+      add_note("each line is due in a write of its own, as a flush after each line (std::endl) "
+               "makes it")
+    endif()
   endif()
   if(NOT written STREQUAL due_stdout_hex)
     fail("bytes written" "${due_stdout_hex}" "${written}")

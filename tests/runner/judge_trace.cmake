@@ -44,8 +44,12 @@ if(DEFINED PLANT)
   # The judge's refusal is what this case asks for, not a failure of its own.
   set_property(GLOBAL PROPERTY case_failures "")
   if(NOT failures MATCHES "${REFUSES}")
+    set(refused "${failures}")
+    if(refused STREQUAL "")
+      set(refused "no refusal at all")
+    endif()
     fail("the judge's verdict on ${trace}" "a refusal of the planted call that says ${REFUSES}"
-         "${failures}" as_text)
+         "${refused}" as_text)
   endif()
   string(STRIP "${failures}" failures)
   string(REPLACE "\n  " ", and " failures "${failures}")

@@ -30,10 +30,14 @@ endforeach()
 # to skip are decided before, and stay skips.
 function(skip_for_lack need reason saw)
   if(need IN_LIST must_find)
-    # Indented, as end_case() lays out a failure, so that CMake prints the lines as they are.
+    # The verdict, which ctest fails the case by, and then the end of the case, which no function
+    # can bring about without an error of CMake's own.
     string(REPLACE "\n" "\n    " saw "${saw}")
-    message(FATAL_ERROR "${NAME}:\n  ${need} must be found on this machine (TESTS_MUST_FIND names "
-                        "it), but the case would skip: ${reason}\n  what the probe saw: ${saw}")
+    string(CONCAT details "\n  ${need} must be found on this machine (TESTS_MUST_FIND names it), "
+                  "but the case would skip: ${reason}\n  what the probe saw: ${saw}")
+    record_failure("${need} must be found on this machine, but the case would skip" "${details}")
+    end_case()
+    message(FATAL_ERROR "${NAME}: ended, failed")
   endif()
   skip("${reason}")
 endfunction()
