@@ -590,7 +590,7 @@ std::string write_lines(const Asked& asked) {
   if (asked.line_in_two_writes) {
     const std::string lines = shown + shown;
     const std::string_view all = lines;
-    const std::size_t split = shown.size() + shown.size() / 2;
+    const std::size_t split = shown.size() + (shown.size() / 2);
     const std::string first = stdout_write(all.substr(0, split));
     report += "stdout writes: " + first + ", " + stdout_write(all.substr(split)) + "\n";
   }
