@@ -1,6 +1,6 @@
 # The runner's options, each written once: its name, its kind, the entry points that take it, its
-# default and what it means. tests/CMakeLists.txt reads them to give each kind of case its
-# keywords; each entry point reads them to take its -D settings, with their defaults.
+# default and what it means. add_case.cmake reads them to give each kind of case its keywords;
+# each entry point reads them to take its -D settings, with their defaults.
 #
 # `runner_option(<name> <kind> <takers> [<default>])`:
 #   kind    FLAG (ON, or not given), VALUE or LIST (whose empty elements count: "" is an argument)
