@@ -38,7 +38,7 @@ class pool_name {
   // Refuses a string literal, when the build compiles the script, with a message that says what
   // to write instead.
   template <std::size_t size>
-  constexpr pool_name(const char (&/*literal*/)[size]) : text_(name_pool) {
+  constexpr pool_name([[maybe_unused]] const char (&literal)[size]) : text_(name_pool) {
     static_assert(literal_refused<size>,
                   "a step's name is the pool's, written without quotes: willi, not \"willi\" (a "
                   "string literal is a separate string, stored wherever the toolchain puts it)");
