@@ -281,3 +281,26 @@ function(end_case)
   endforeach()
   message("${verdict_marker} ${name}${finding}${failures}")
 endfunction()
+
+# `method_fails(<why> <said>)`: ends a case whose own way of judging, tried first on input known to
+# pass and on input known to fail, does not work on this machine: as skipped, for `why` and the
+# first line of what the tool said, `said`; or, where the environment's TESTS_MUST_FIND is set, as
+# CI sets it once it has installed the tools, as failed, since there the tools are CI's own and
+# their way must work.
+function(method_fails why said)
+  string(STRIP "${said}" said)
+  if(said STREQUAL "")
+    set(said "nothing")
+  endif()
+  string(REGEX REPLACE "\n.*" "" first "${said}")
+  if(NOT "$ENV{TESTS_MUST_FIND}" STREQUAL "")
+    string(REPLACE "\n" "\n    " said "${said}")
+    string(CONCAT details "\n  ${why}, on a machine whose tools CI installed (TESTS_MUST_FIND is "
+                  "set), where the case must not skip\n  the tool said: ${said}")
+    record_failure("${why}, where TESTS_MUST_FIND is set" "${details}")
+    end_case()
+    message(FATAL_ERROR "${NAME}: ended, failed")
+  endif()
+  message("SKIPPED: ${why}: ${first}")
+  message(FATAL_ERROR "${NAME} skipped")
+endfunction()

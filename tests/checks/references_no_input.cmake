@@ -1,13 +1,17 @@
 # Checks that a program's own objects name none of the functions and objects through which a
 # program reads its surroundings: the environment, files, and stdin, and what tells it about the
 # machine it runs on and how it was started, which a run may never show because the answer is the
-# same on every machine the tests run on (the time, a random number, the processor, its limits).
+# same on every machine the tests run on (the time, a random number, the processor, its limits),
+# and a Windows console, written to past stdout, which no run of the suite has.
 # No run can show that a program never reads a variable whose name no test can guess; its objects
 # can. Each object's symbols are listed with the toolchain's nm, demangled, and matched against the
 # lists below. Where the objects are x86 machine code, they are also disassembled, with the
 # toolchain's objdump, for the instructions that ask the processor itself what no call does.
+# Before it judges, it shows each of its ways on two objects of the same build, one known to pass
+# and one known to fail.
 # Run with `cmake -DNM=<nm, or empty> -DOBJDUMP=<objdump, or empty> -DX86=<ON when the target is
-# x86> -DOBJECTS=<object files> -DNAME=<case> -P` this file.
+# x86> -DOBJECTS=<object files> [-DKNOWN_CLEAN=<object> -DKNOWN_READER=<object>] -DNAME=<case> -P`
+# this file.
 cmake_minimum_required(VERSION 3.25)
 
 include("${CMAKE_CURRENT_LIST_DIR}/../verdict.cmake")
@@ -79,6 +83,17 @@ set(descriptors
     ftello64 fgetpos fgetpos64 lseek lseek64 lseeki64 tell telli64 GetFileType GetConsoleMode
     GetConsoleScreenBufferInfo GetConsoleScreenBufferInfoEx GetFileSizeEx
     GetFileInformationByHandle GetFileInformationByHandleEx SetFilePointer SetFilePointerEx)
+# The Windows console, spoken to past the C library's stdout: a program's own branch that only a
+# console takes (WriteConsole, which formats nothing as stdout does) is one that no run of the
+# suite sees, since no case's stdout is a console (under wine, a console is wine's own, written with
+# control sequences of its own), so its objects must not name one; conio's writes go the same way.
+set(console
+    GetStdHandle WriteConsoleA WriteConsoleW WriteConsoleOutputA WriteConsoleOutputW
+    WriteConsoleOutputCharacterA WriteConsoleOutputCharacterW WriteConsoleOutputAttribute
+    WriteConsoleInputA WriteConsoleInputW SetConsoleMode SetConsoleTextAttribute SetConsoleCP
+    SetConsoleOutputCP GetConsoleCP GetConsoleOutputCP GetConsoleWindow AllocConsole AttachConsole
+    FreeConsole CreateConsoleScreenBuffer SetConsoleActiveScreenBuffer cputs cputws cprintf
+    cwprintf putch putwch)
 # C++ names, matched anywhere in the demangled name (in libc++'s inline namespace too): std::cin
 # and std::wcin, the file streams, the file system library, stdout's position; the clocks' now()
 # (libstdc++'s in its _V2 namespace) and the time zones; std::random_device; the processor count;
@@ -95,7 +110,7 @@ set(cxx
     "${std}[a-z_]+_byname<")
 
 set(c_names ${environment} ${files} ${stdin} ${clocks} ${chance} ${machine} ${loader} ${locale}
-            ${descriptors})
+            ${descriptors} ${console})
 list(JOIN c_names "|" c_names)
 # Decorations a C name may carry: leading underscores (32-bit Windows adds one to every C name,
 # Microsoft's C library starts many with one, glibc's fortified and ISO variants with two), a DLL
@@ -118,14 +133,18 @@ endforeach()
 list(JOIN mnemonics "|" mnemonics)
 set(asks_processor "^ *[0-9a-f]+:[ \t]+(.*[ \t])?(${mnemonics})[wlq]?([ \t]|$)")
 
-set(found "")
-foreach(object IN LISTS OBJECTS)
+# Sets `out_var` to what the symbols of `object` name of the lists above, as "<file>: <symbol>"
+# lines, and `problem_var` to nm's words when nm cannot list them, or to nothing.
+function(named_symbols object out_var problem_var)
+  set(${problem_var} "" PARENT_SCOPE)
+  set(found "")
   execute_process(COMMAND "${NM}" -C "${object}" OUTPUT_VARIABLE symbols ERROR_VARIABLE problem
                   RESULT_VARIABLE result)
   if(NOT result EQUAL 0)
-    message(FATAL_ERROR "${NAME}: ${NM} cannot list the symbols of ${object}:\n${problem}")
+    set(${problem_var} "${NM} ended with ${result}: ${problem}" PARENT_SCOPE)
   endif()
   string(REGEX MATCHALL "[^\n]+" lines "${symbols}")
+  get_filename_component(file "${object}" NAME)
   foreach(line IN LISTS lines)
     # nm's line: an address (blank when undefined), a one-letter kind, the name.
     if(NOT line MATCHES "^[0-9a-fA-F ]* [A-Za-z?-] (.+)$")
@@ -140,25 +159,19 @@ foreach(object IN LISTS OBJECTS)
       endif()
     endforeach()
     if(named)
-      get_filename_component(file "${object}" NAME)
       list(APPEND found "${file}: ${symbol}")
     endif()
   endforeach()
-endforeach()
+  set(${out_var} "${found}" PARENT_SCOPE)
+endfunction()
 
-# The instructions, where the objects are x86 machine code that a disassembler reads. Where
-# none can, that part is left out, saying why, and the symbols are still judged.
-set(unread "")
-if(NOT X86)
-  set(unread "the objects are not x86 machine code")
-elseif(NOT OBJDUMP)
-  set(unread "the toolchain has no objdump to disassemble the objects with")
-endif()
+# Sets `out_var` to the instructions of `object` that ask the processor or the kernel, as
+# "<file>: the instruction <instruction>" lines, and `unread_var` to why no disassembler here
+# reads its machine code, or to nothing.
 find_program(LLVM_OBJDUMP llvm-objdump)
-foreach(object IN LISTS OBJECTS)
-  if(unread)
-    break()
-  endif()
+function(asking_instructions object out_var unread_var)
+  set(${out_var} "" PARENT_SCOPE)
+  set(${unread_var} "" PARENT_SCOPE)
   get_filename_component(file "${object}" NAME)
   set(code "")
   foreach(disassembler IN ITEMS "${OBJDUMP}" "${LLVM_OBJDUMP}")
@@ -183,9 +196,10 @@ foreach(object IN LISTS OBJECTS)
     elseif(problem STREQUAL "")
       set(problem "no section of machine code in it")
     endif()
-    set(unread "no disassembler here reads ${file}: ${problem}")
-    break()
+    set(${unread_var} "no disassembler here reads ${file}: ${problem}" PARENT_SCOPE)
+    return()
   endif()
+  set(found "")
   string(REGEX MATCHALL "[^\n]+" lines "${code}")
   foreach(line IN LISTS lines)
     if(line MATCHES "${asks_processor}")
@@ -194,6 +208,70 @@ foreach(object IN LISTS OBJECTS)
       list(APPEND found "${file}: the instruction ${instruction}")
     endif()
   endforeach()
+  set(${out_var} "${found}" PARENT_SCOPE)
+endfunction()
+
+# The instructions, where the objects are x86 machine code that a disassembler reads. Where
+# none can, that part is left out, saying why, and the symbols are still judged.
+set(unread "")
+if(NOT X86)
+  set(unread "the objects are not x86 machine code")
+elseif(NOT OBJDUMP)
+  set(unread "the toolchain has no objdump to disassemble the objects with")
+endif()
+
+# The check's own ways first, with the same tools, on objects of this build known to pass and
+# known to fail: KNOWN_CLEAN, which names nothing of the lists, and KNOWN_READER, which calls
+# getenv and, as x86 code, runs rdtsc. An nm that cannot read this build's objects, or a
+# disassembler that does not show what they hold, would otherwise pass every program.
+if(KNOWN_CLEAN AND KNOWN_READER)
+  get_filename_component(reader_file "${KNOWN_READER}" NAME)
+  named_symbols("${KNOWN_CLEAN}" clean_found problem)
+  if(problem STREQUAL "")
+    named_symbols("${KNOWN_READER}" reader_found problem)
+  endif()
+  if(NOT problem STREQUAL "")
+    method_fails("nm cannot list the symbols of this build's objects" "${problem}")
+  elseif(clean_found OR NOT reader_found MATCHES "getenv")
+    string(CONCAT why "nm does not list the symbols of this build's objects as this check reads "
+           "them: of an object that calls getenv it found '${reader_found}', and of one that "
+           "calls nothing, '${clean_found}'")
+    method_fails("${why}" "")
+  endif()
+  if(unread STREQUAL "")
+    asking_instructions("${KNOWN_CLEAN}" clean_found clean_unread)
+    asking_instructions("${KNOWN_READER}" reader_found reader_unread)
+    set(known_unread "${clean_unread}${reader_unread}")
+    if(known_unread MATCHES "LLVM bitcode")
+      # As the program's own objects are, which the same reason keeps unread.
+      set(unread "${known_unread}")
+    elseif(NOT known_unread STREQUAL "")
+      method_fails("the disassembler cannot read this build's objects" "${known_unread}")
+    elseif(clean_found OR NOT reader_found MATCHES "rdtsc")
+      string(CONCAT why "the disassembler does not show this build's machine code as this check "
+             "reads it: in an object that runs rdtsc it found '${reader_found}', and in one that "
+             "runs none, '${clean_found}'")
+      execute_process(COMMAND "${OBJDUMP}" -d --no-show-raw-insn "${KNOWN_READER}"
+                      OUTPUT_VARIABLE code ERROR_VARIABLE code)
+      method_fails("${why}" "${code}")
+    endif()
+  endif()
+endif()
+
+set(found "")
+foreach(object IN LISTS OBJECTS)
+  named_symbols("${object}" object_found problem)
+  if(NOT problem STREQUAL "")
+    message(FATAL_ERROR "${NAME}: ${NM} cannot list the symbols of ${object}:\n${problem}")
+  endif()
+  list(APPEND found ${object_found})
+endforeach()
+foreach(object IN LISTS OBJECTS)
+  if(unread)
+    break()
+  endif()
+  asking_instructions("${object}" object_found unread)
+  list(APPEND found ${object_found})
 endforeach()
 
 if(found)
