@@ -28,11 +28,11 @@ execute_process(COMMAND ${command} OUTPUT_VARIABLE output ERROR_VARIABLE output
 # The check's own verdict: skipped, by a line that begins with SKIPPED:; failed, by its FAILED:
 # line or by an error status; or passed.
 if(DEFINED SKIPS_WITH)
-  if(NOT output MATCHES "(^|\n)SKIPPED: [^\n]*${SKIPS_WITH}")
+  if(NOT output MATCHES "(^|\n)SKIPPED: ([^\n]*${SKIPS_WITH}[^\n]*)")
     fail("the check's verdict" "a skip that says ${SKIPS_WITH}"
          "status ${result}, saying:\n${output}" as_text)
   endif()
-  end_case("skipped, saying what it must")
+  end_case("skipped, saying: ${CMAKE_MATCH_2}")
   return()
 endif()
 if(output MATCHES "(^|\n)SKIPPED: ([^\n]*)")
