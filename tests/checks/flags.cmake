@@ -140,3 +140,48 @@ if(planted_launcher)
   set_tests_properties(${name} PROPERTIES RESOURCE_LOCK build_tree ENVIRONMENT_MODIFICATION
                                           "TESTS_MUST_FIND=unset:")
 endif()
+
+# The presets' build types, as DEVELOPING.md tells them (build_types_documented.cmake), tried on
+# copies of the preset files with the run preset built Debug, the bench at -O1, and the test
+# preset built Release.
+set(build_types_check "${CMAKE_COMMAND}" "-DSOURCE_DIR=${PROJECT_SOURCE_DIR}")
+set(build_types_script -P "${CMAKE_CURRENT_SOURCE_DIR}/build_types_documented.cmake")
+add_test(NAME build_types.documented COMMAND ${build_types_check} -DNAME=build_types.documented
+                                             ${build_types_script})
+judged_by_verdict(build_types.documented)
+set(preset_files CMakePresets.json cmake/presets/suite.json cmake/presets/ci.json)
+foreach(file IN LISTS preset_files)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${file}")
+endforeach()
+# Each try: the file doctored, what in it is replaced and by what, and the failure due.
+set(build_type_tries a_debug_run a_bench_at_o1 a_release_test)
+set(a_debug_run_edit CMakePresets.json [["CMAKE_BUILD_TYPE": "Release", "BUILD_TESTING": "OFF"}]]
+                     [["CMAKE_BUILD_TYPE": "Debug", "BUILD_TESTING": "OFF"}]])
+set(a_debug_run_refused "`run`: DEVELOPING.md says its build is optimised.* gives Debug")
+set(a_bench_at_o1_edit cmake/presets/ci.json [["BENCH": "ON"}]]
+                       [["BENCH": "ON", "CMAKE_CXX_FLAGS_RELEASE": "-O1 -DNDEBUG"}]])
+set(a_bench_at_o1_refused "`bench`: the preset bench sets an optimisation level of its own")
+set(a_release_test_edit cmake/presets/suite.json [["CMAKE_BUILD_TYPE": "Debug"]]
+                        [["CMAKE_BUILD_TYPE": "Release"]])
+set(a_release_test_refused "`test`: DEVELOPING.md says its build is debug.* gives Release")
+foreach(try IN LISTS build_type_tries)
+  set(copy "${CMAKE_CURRENT_BINARY_DIR}/presets_with_${try}")
+  list(GET ${try}_edit 0 doctored)
+  list(GET ${try}_edit 1 before)
+  list(GET ${try}_edit 2 after)
+  foreach(file IN LISTS preset_files)
+    file(READ "${PROJECT_SOURCE_DIR}/${file}" text)
+    if(file STREQUAL doctored)
+      string(FIND "${text}" "${before}" at)
+      if(at EQUAL -1)
+        message(FATAL_ERROR "checks.build_types_documented.refuses_${try}: ${file} no longer "
+                            "holds ${before}, which the try replaces")
+      endif()
+      string(REPLACE "${before}" "${after}" text "${text}")
+    endif()
+    file(CONFIGURE OUTPUT "${copy}/${file}" @ONLY CONTENT "${text}")
+  endforeach()
+  add_refusal(checks.build_types_documented.refuses_${try} "${${try}_refused}"
+              ${build_types_check} "-DPRESETS=${copy}/CMakePresets.json"
+              -DNAME=build_types.documented ${build_types_script})
+endforeach()

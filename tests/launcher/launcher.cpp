@@ -95,7 +95,7 @@ Char* number_at(Char* text, unsigned& number) {
   }
   number = 0;
   for (; *text >= static_cast<Char>('0') && *text <= static_cast<Char>('9'); ++text) {
-    number = number * 10 + static_cast<unsigned>(*text - static_cast<Char>('0'));
+    number = (number * 10) + static_cast<unsigned>(*text - static_cast<Char>('0'));
   }
   return text;
 }
