@@ -185,3 +185,18 @@ foreach(try IN LISTS build_type_tries)
               ${build_types_check} "-DPRESETS=${copy}/CMakePresets.json"
               -DNAME=build_types.documented ${build_types_script})
 endforeach()
+
+# .clang-tidy names each check it runs (clang_tidy_named.cmake), tried on a copy that turns a
+# family on again by its glob.
+set(tidy_check "${CMAKE_COMMAND}" "-DSOURCE_DIR=${PROJECT_SOURCE_DIR}")
+set(tidy_script -P "${CMAKE_CURRENT_SOURCE_DIR}/clang_tidy_named.cmake")
+add_test(NAME clang_tidy.checks_named COMMAND ${tidy_check} -DNAME=clang_tidy.checks_named
+                                              ${tidy_script})
+judged_by_verdict(clang_tidy.checks_named)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/.clang-tidy")
+file(READ "${PROJECT_SOURCE_DIR}/.clang-tidy" text)
+string(REPLACE "\n  -*,\n" "\n  -*,\n  readability-*,\n" text "${text}")
+file(CONFIGURE OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/clang-tidy.with_a_glob" @ONLY CONTENT "${text}")
+add_refusal(checks.clang_tidy_checks_named.refuses_a_glob "readability-\\*: a glob" ${tidy_check}
+            "-DCONFIG=${CMAKE_CURRENT_BINARY_DIR}/clang-tidy.with_a_glob"
+            -DNAME=clang_tidy.checks_named ${tidy_script})
