@@ -154,6 +154,40 @@ function(check_needs)
         skip_for_lack(${need} "strace cannot trace and fail a process's writes here"
                       "${STRACE} ended with ${status}: ${saw}")
       endif()
+      if(TRACE_CALLS)
+        # The traced case's own way, strace -f into a file, shown on a process tree known to fail
+        # its judge: a child that opens a file. A strace that records no such open by a process
+        # other than the first, as one that does not follow children, would pass a program
+        # whatever its children did.
+        set(known_file "${WORK_DIR}/${NAME}.known")
+        set(known_trace "${WORK_DIR}/${NAME}.known.trace")
+        file(WRITE "${known_file}" "known\n")
+        file(REMOVE "${known_trace}")
+        execute_process(COMMAND "${STRACE}" -f -qq -o "${known_trace}" "${CMAKE_COMMAND}" -E env
+                                "${CMAKE_COMMAND}" -E cat "${known_file}"
+                        OUTPUT_QUIET ERROR_VARIABLE said RESULT_VARIABLE status)
+        set(followed OFF)
+        set(opens "")
+        if(EXISTS "${known_trace}")
+          file(STRINGS "${known_trace}" first LIMIT_COUNT 1)
+          string(REGEX MATCH "^[0-9]+" parent "${first}")
+          file(STRINGS "${known_trace}" opens REGEX "^[0-9]+ +open(at)?\\(")
+          list(FILTER opens INCLUDE REGEX "\"[^\"]*\\.known\"")
+          foreach(open IN LISTS opens)
+            string(REGEX MATCH "^[0-9]+" pid "${open}")
+            string(FIND "${open}" "\"${known_file}\"" at)
+            if(NOT pid STREQUAL parent AND NOT at EQUAL -1)
+              set(followed ON)
+            endif()
+          endforeach()
+        endif()
+        if(NOT followed)
+          string(STRIP "${said}" said)
+          string(CONCAT saw "${STRACE} -f ended with ${status}, saying \"${said}\", and traced "
+                 "these opens of the file: ${opens}")
+          skip_for_lack(${need} "strace -f records no child's open of a file here, as the traced case needs" "${saw}")
+        endif()
+      endif()
     elseif(need STREQUAL "valgrind")
       if(CMAKE_HOST_WIN32)
         skip("valgrind runs on Linux and macOS, and this host is Windows")
