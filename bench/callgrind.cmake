@@ -1,10 +1,17 @@
 # What the bench's two counts share, which callgrind makes: why this build's runs cannot be counted,
 # if they cannot, and the count of one run. Included by instructions.cmake and
-# reads_no_environment.cmake, whose options it reads (EMULATOR, SANITIZE, WORK_DIR, NAME).
+# reads_no_environment.cmake, whose options it reads (EMULATOR, SANITIZE, KNOWN_EMPTY,
+# KNOWN_WALKER, WORK_DIR, NAME).
 
 # Sets `out_var` to why callgrind cannot count this build's programs, or to nothing when it can.
+# Where it can run, its way is shown first on two programs of this build known to pass and to fail
+# the bench's judges: an empty main, which must count a few instructions, not the process's
+# thousands, and a main that walks its environment, which must count more for a thousand more
+# variables. A valgrind that cannot start callgrind, or counts more than main, would otherwise fail
+# or pass the programs for what it did.
 function(callgrind_cannot_count out_var)
   set(why "")
+  set(saw "")
   if(EMULATOR)
     list(GET EMULATOR 0 emulator)
     get_filename_component(emulator "${emulator}" NAME)
@@ -13,38 +20,85 @@ function(callgrind_cannot_count out_var)
     set(why "a sanitizer build runs neither under callgrind nor at its real cost")
   else()
     find_program(VALGRIND valgrind)
-    # Where the environment's TESTS_MUST_FIND names valgrind, as CI's does once its installs have
-    # run (tests/runner/launch.cmake reads it too), the machine has it: not finding it is a fault.
-    string(REGEX MATCH "(^|[ ,])valgrind([ ,]|$)" must_find "$ENV{TESTS_MUST_FIND}")
-    if(NOT VALGRIND AND must_find)
-      message(FATAL_ERROR "${NAME}:\n  valgrind must be found on this machine (TESTS_MUST_FIND "
-                          "names it), but the case would skip: valgrind is not installed\n"
-                          "  what the probe saw: no valgrind on PATH \"$ENV{PATH}\"")
-    elseif(NOT VALGRIND)
+    if(NOT VALGRIND)
       set(why "valgrind is not installed")
+      set(saw "no valgrind on PATH \"$ENV{PATH}\"")
+    else()
+      run_count("${KNOWN_EMPTY}" main empty problem)
+      if(problem STREQUAL "")
+        set(settings "")
+        foreach(index RANGE 1 1000)
+          list(APPEND settings "BENCH_KNOWN_VARIABLE_${index}=a value")
+        endforeach()
+        run_count("${KNOWN_WALKER}" main plain problem)
+      endif()
+      if(problem STREQUAL "")
+        run_count("${KNOWN_WALKER}" main large problem ${settings})
+      endif()
+      if(NOT problem STREQUAL "")
+        string(REGEX REPLACE "\n.*" "" first "${problem}")
+        set(why "callgrind cannot count main's instructions here: ${first}")
+        set(saw "${problem}")
+      elseif(empty GREATER 100 OR NOT large GREATER plain)
+        string(CONCAT why "callgrind does not count main's instructions alone here: an empty main "
+               "counted ${empty}, and a main that walks its environment ${plain}, and ${large} "
+               "with a thousand more variables")
+        set(saw "${why}")
+      endif()
+    endif()
+    # Where the environment's TESTS_MUST_FIND names valgrind, as CI's does once its installs have
+    # run (tests/runner/launch.cmake reads it too), the machine has it: a count that cannot be
+    # made is a fault.
+    string(REGEX MATCH "(^|[ ,])valgrind([ ,]|$)" must_find "$ENV{TESTS_MUST_FIND}")
+    if(why AND must_find)
+      string(REPLACE "\n" "\n    " saw "${saw}")
+      message("${verdict_marker} ${NAME}: valgrind must be found on this machine, but the case "
+              "would skip\n  valgrind must be found on this machine (TESTS_MUST_FIND names it), "
+              "but the case would skip: ${why}\n  what the probe saw: ${saw}")
+      message(FATAL_ERROR "${NAME}: ended, failed")
     endif()
   endif()
   set(${out_var} "${why}" PARENT_SCOPE)
 endfunction()
 
 # Sets `out_var` to the instructions `program` runs: in `main` alone, with every symbol bound at
-# start-up, when `scope` is main, or in the whole process when it is process. `ARGN` are
-# VAR=VALUE settings added to its environment, and to its alone.
-function(count_instructions program scope out_var)
+# start-up, when `scope` is main, or in the whole process when it is process; and `problem_var`
+# to what went wrong, in valgrind's words, or to nothing. `ARGN` are VAR=VALUE settings added to
+# its environment, and to its alone.
+function(run_count program scope out_var problem_var)
   get_filename_component(name "${program}" NAME)
   set(profile "${WORK_DIR}/${NAME}.${name}.${scope}.callgrind")
+  file(REMOVE "${profile}")
   set(run "${VALGRIND}" --tool=callgrind "--callgrind-out-file=${profile}")
   if(scope STREQUAL "main")
     set(run "${CMAKE_COMMAND}" -E env LD_BIND_NOW=1 ${ARGN} ${run} --toggle-collect=main)
   endif()
-  execute_process(COMMAND ${run} "${program}" OUTPUT_QUIET ERROR_QUIET RESULT_VARIABLE result)
+  execute_process(COMMAND ${run} "${program}" OUTPUT_QUIET ERROR_VARIABLE said
+                  RESULT_VARIABLE result)
+  set(${out_var} 0 PARENT_SCOPE)
+  set(${problem_var} "" PARENT_SCOPE)
   if(NOT result EQUAL 0)
-    message(FATAL_ERROR "${program} under callgrind ended with ${result}")
+    string(STRIP "${said}" said)
+    set(${problem_var} "${said} (${name} under callgrind ended with ${result})" PARENT_SCOPE)
+    return()
   endif()
-  file(STRINGS "${profile}" summary REGEX "^summary: [0-9]+$")
+  set(summary "")
+  if(EXISTS "${profile}")
+    file(STRINGS "${profile}" summary REGEX "^summary: [0-9]+$")
+  endif()
   string(REGEX REPLACE "^summary: " "" count "${summary}")
   if(NOT count GREATER 0)
-    message(FATAL_ERROR "callgrind counted no instruction in ${scope} of ${program}")
+    set(${problem_var} "callgrind counted no instruction in ${scope} of ${name}" PARENT_SCOPE)
+    return()
+  endif()
+  set(${out_var} ${count} PARENT_SCOPE)
+endfunction()
+
+# As run_count, but a count that cannot be made ends the script with an error.
+function(count_instructions program scope out_var)
+  run_count("${program}" ${scope} count problem ${ARGN})
+  if(NOT problem STREQUAL "")
+    message(FATAL_ERROR "${problem}")
   endif()
   set(${out_var} ${count} PARENT_SCOPE)
 endfunction()
