@@ -40,9 +40,10 @@ function(callgrind_cannot_count out_var)
         set(why "callgrind cannot count main's instructions here: ${first}")
         set(saw "${problem}")
       elseif(empty GREATER 100 OR NOT large GREATER plain)
-        string(CONCAT why "callgrind does not count main's instructions alone here: an empty main "
-               "counted ${empty}, and a main that walks its environment ${plain}, and ${large} "
-               "with a thousand more variables")
+        string(
+          CONCAT why "callgrind does not count main's instructions alone here: an empty main "
+                 "counted ${empty}, and a main that walks its environment ${plain}, and ${large} "
+                 "with a thousand more variables")
         set(saw "${why}")
       endif()
     endif()

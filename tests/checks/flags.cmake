@@ -6,9 +6,8 @@
 # Each doctored kind: the flag it proves, the flag that the compiler's message names (GCC's and
 # clang's names, where they differ), and its source. `none` is a clean source, which must build
 # without a word; `extensions` uses a GNU keyword that standard C++ does not have.
-set(doctored_kinds
-    none all extra pedantic shadow conversion sign_conversion old_style_cast non_virtual_dtor
-    overloaded_virtual cast_qual format undef extensions)
+set(doctored_kinds none all extra pedantic shadow conversion sign_conversion old_style_cast
+                   non_virtual_dtor overloaded_virtual cast_qual format undef extensions)
 set(doctored_none_flag "")
 set(doctored_none_source "int doctored_none(int value) { return value + 1; }")
 set(doctored_all_flag -Wall)
@@ -24,13 +23,14 @@ set(doctored_pedantic_source
 set(doctored_shadow_flag -Wshadow)
 set(doctored_shadow_named shadow)
 set(doctored_shadow_source
-    "int doctored_shadow(int value) { if (value > 0) { int value = 2; return value; } return value; }")
+    "int doctored_shadow(int value) { if (value > 0) { int value = 2; return value; } return 0; }")
 set(doctored_conversion_flag -Wconversion)
 set(doctored_conversion_named "conversion|implicit-int-conversion")
 set(doctored_conversion_source "short doctored_conversion(int value) { return value; }")
 set(doctored_sign_conversion_flag -Wsign-conversion)
 set(doctored_sign_conversion_named sign-conversion)
-set(doctored_sign_conversion_source "unsigned doctored_sign_conversion(int value) { return value; }")
+set(doctored_sign_conversion_source
+    "unsigned doctored_sign_conversion(int value) { return value; }")
 set(doctored_old_style_cast_flag -Wold-style-cast)
 set(doctored_old_style_cast_named old-style-cast)
 set(doctored_old_style_cast_source
@@ -54,7 +54,8 @@ set(doctored_undef_flag -Wundef)
 set(doctored_undef_named undef)
 set(doctored_undef_source "#if DOCTORED_UNDEFINED\n#endif")
 set(doctored_extensions_flag "-std=c++${CMAKE_CXX_STANDARD}")
-set(doctored_extensions_source "int doctored_extensions(int value) { typeof(value) copy = value; return copy; }")
+set(doctored_extensions_source
+    "int doctored_extensions(int value) { typeof(value) copy = value; return copy; }")
 
 get_target_property(warning_list project_warnings INTERFACE_COMPILE_OPTIONS)
 if(NOT warning_list)
@@ -88,12 +89,11 @@ set(flag_settings "")
 foreach(kind IN LISTS doctored_kinds)
   add_doctored(doctored_${kind} ${kind})
   list(APPEND flag_settings "-D${kind}_TARGET=doctored_${kind}"
-       "-D${kind}_SOURCE=${doctored_dir}/doctored_${kind}.cpp" "-D${kind}_FLAG=${doctored_${kind}_flag}"
-       "-D${kind}_NAMED=${doctored_${kind}_named}")
+       "-D${kind}_SOURCE=${doctored_dir}/doctored_${kind}.cpp"
+       "-D${kind}_FLAG=${doctored_${kind}_flag}" "-D${kind}_NAMED=${doctored_${kind}_named}")
 endforeach()
-set(flags_check
-    "${CMAKE_COMMAND}" "-DBUILD_DIR=${PROJECT_BINARY_DIR}" "-DSTRICT_WARNINGS=${STRICT_WARNINGS}"
-    "-DFRONTEND=${frontend}")
+set(flags_check "${CMAKE_COMMAND}" "-DBUILD_DIR=${PROJECT_BINARY_DIR}"
+                "-DSTRICT_WARNINGS=${STRICT_WARNINGS}" "-DFRONTEND=${frontend}")
 set(flags_script -P "${CMAKE_CURRENT_SOURCE_DIR}/flags_proven.cmake")
 string(REPLACE ";" "$<SEMICOLON>" kinds "${doctored_kinds}")
 add_test(NAME flags.proven COMMAND ${flags_check} "-DKINDS=${kinds}" ${flag_settings}
@@ -125,7 +125,8 @@ foreach(try IN LISTS tries)
   string(REGEX REPLACE "_(without_flag|as_warning|on)$" "" kind "${try}")
   set(name checks.flags_proven.refuses_${try})
   add_refusal(${name} "${${try}_refused}" ${flags_check} "-DKINDS=${kind}"
-              "-D${kind}_TARGET=doctored_${try}" "-D${kind}_SOURCE=${doctored_dir}/doctored_${try}.cpp"
+              "-D${kind}_TARGET=doctored_${try}"
+              "-D${kind}_SOURCE=${doctored_dir}/doctored_${try}.cpp"
               "-D${kind}_FLAG=${doctored_${kind}_flag}" "-D${kind}_NAMED=${doctored_${kind}_named}"
               -DNAME=${name} ${flags_script})
   set_tests_properties(${name} PROPERTIES RESOURCE_LOCK build_tree ENVIRONMENT_MODIFICATION
@@ -181,9 +182,9 @@ foreach(try IN LISTS build_type_tries)
     endif()
     file(CONFIGURE OUTPUT "${copy}/${file}" @ONLY CONTENT "${text}")
   endforeach()
-  add_refusal(checks.build_types_documented.refuses_${try} "${${try}_refused}"
-              ${build_types_check} "-DPRESETS=${copy}/CMakePresets.json"
-              -DNAME=build_types.documented ${build_types_script})
+  add_refusal(checks.build_types_documented.refuses_${try} "${${try}_refused}" ${build_types_check}
+              "-DPRESETS=${copy}/CMakePresets.json" -DNAME=build_types.documented
+              ${build_types_script})
 endforeach()
 
 # .clang-tidy names each check it runs (clang_tidy_named.cmake), tried on a copy that turns a

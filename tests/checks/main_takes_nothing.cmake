@@ -54,14 +54,14 @@ execute_process(COMMAND ${command} "${known}/takes_nothing.cpp" OUTPUT_VARIABLE 
 get_filename_component(compiler_name "${COMPILER}" NAME)
 if(NOT result EQUAL 0)
   string(CONCAT why "${compiler_name} cannot compile a source for its syntax alone here, as this "
-         "check does, not even a main without parameters")
+                "check does, not even a main without parameters")
   method_fails("${why}" "${said}")
 endif()
 execute_process(COMMAND ${command} "${known}/takes_parameters.cpp" OUTPUT_VARIABLE said
                 ERROR_VARIABLE said RESULT_VARIABLE result)
 if(result EQUAL 0 OR NOT said MATCHES "${header_line}")
   string(CONCAT why "${compiler_name}, with ${header_name} forced in, does not refuse a main that "
-         "takes parameters at the header's line here (status ${result})")
+                "takes parameters at the header's line here (status ${result})")
   method_fails("${why}" "${said}")
 endif()
 

@@ -233,9 +233,10 @@ if(KNOWN_CLEAN AND KNOWN_READER)
   if(NOT problem STREQUAL "")
     method_fails("nm cannot list the symbols of this build's objects" "${problem}")
   elseif(clean_found OR NOT reader_found MATCHES "getenv")
-    string(CONCAT why "nm does not list the symbols of this build's objects as this check reads "
-           "them: of an object that calls getenv it found '${reader_found}', and of one that "
-           "calls nothing, '${clean_found}'")
+    string(
+      CONCAT why "nm does not list the symbols of this build's objects as this check reads "
+             "them: of an object that calls getenv it found '${reader_found}', and of one that "
+             "calls nothing, '${clean_found}'")
     method_fails("${why}" "")
   endif()
   if(unread STREQUAL "")
@@ -248,9 +249,10 @@ if(KNOWN_CLEAN AND KNOWN_READER)
     elseif(NOT known_unread STREQUAL "")
       method_fails("the disassembler cannot read this build's objects" "${known_unread}")
     elseif(clean_found OR NOT reader_found MATCHES "rdtsc")
-      string(CONCAT why "the disassembler does not show this build's machine code as this check "
-             "reads it: in an object that runs rdtsc it found '${reader_found}', and in one that "
-             "runs none, '${clean_found}'")
+      string(
+        CONCAT why "the disassembler does not show this build's machine code as this check "
+               "reads it: in an object that runs rdtsc it found '${reader_found}', and in one that "
+               "runs none, '${clean_found}'")
       execute_process(COMMAND "${OBJDUMP}" -d --no-show-raw-insn "${KNOWN_READER}"
                       OUTPUT_VARIABLE code ERROR_VARIABLE code)
       method_fails("${why}" "${code}")

@@ -164,8 +164,8 @@ function(check_needs)
         file(WRITE "${known_file}" "known\n")
         file(REMOVE "${known_trace}")
         execute_process(COMMAND "${STRACE}" -f -qq -o "${known_trace}" "${CMAKE_COMMAND}" -E env
-                                "${CMAKE_COMMAND}" -E cat "${known_file}"
-                        OUTPUT_QUIET ERROR_VARIABLE said RESULT_VARIABLE status)
+                                "${CMAKE_COMMAND}" -E cat "${known_file}" OUTPUT_QUIET
+                        ERROR_VARIABLE said RESULT_VARIABLE status)
         set(followed OFF)
         set(opens "")
         if(EXISTS "${known_trace}")
@@ -184,8 +184,10 @@ function(check_needs)
         if(NOT followed)
           string(STRIP "${said}" said)
           string(CONCAT saw "${STRACE} -f ended with ${status}, saying \"${said}\", and traced "
-                 "these opens of the file: ${opens}")
-          skip_for_lack(${need} "strace -f records no child's open of a file here, as the traced case needs" "${saw}")
+                        "these opens of the file: ${opens}")
+          skip_for_lack(${need}
+                        "strace -f records no child's open of a file here, as the traced case needs"
+                        "${saw}")
         endif()
       endif()
     elseif(need STREQUAL "valgrind")
