@@ -1,6 +1,7 @@
 # Checks that a Windows program is the console executable it should be and runs on its own:
 # of the DLLs it imports, none is MinGW's (the C++ runtime, libgcc, winpthread). Run with
-# `cmake -DOBJDUMP=... -DPROGRAM=... -DFORMAT=<PE32|PE32+> -P` this file.
+# `cmake -DOBJDUMP=... -DPROGRAM=... -DFORMAT=<PE32|PE32+> -P` this file, FORMAT being the kind
+# that the platform asks for, not the one that the compiler makes.
 cmake_minimum_required(VERSION 3.25)
 
 include("${CMAKE_CURRENT_LIST_DIR}/../verdict.cmake")
