@@ -106,6 +106,20 @@ function(find_traced_locale)
   endif()
 endfunction()
 
+# Ends the case as failed when the launcher that the build was to make is not there, as when its
+# build failed (a lint build that went on past it): said plainly, in the same words for every case
+# that needs it, and not as the program's own fault, which a run without it would look like.
+function(require_launcher)
+  if(NOT EXISTS "${LAUNCHER}")
+    string(CONCAT details
+                  "\n  the launcher, ${LAUNCHER}, which this case starts its program with, "
+                  "is not there: its build failed, or has not run (see the build's errors)")
+    record_failure("the launcher was not built, and this case needs it" "${details}")
+    end_case()
+    message(FATAL_ERROR "${NAME}: ended, failed")
+  endif()
+endfunction()
+
 # Ends the case as skipped when the machine lacks something that it needs: a NEEDS entry, the
 # valgrind that MEMCHECK runs, the launcher behind its kind of stdin or stdout, its empty
 # environment or its stack limit, a stack limit that can be raised, or a locale with a decimal
@@ -225,6 +239,16 @@ function(check_needs)
     message(FATAL_ERROR "TERMINAL_SIZE is the size of a terminal, and needs STDIN or STDOUT "
                         "terminal")
   endif()
+  set(uses_launcher OFF)
+  if(STDIN MATCHES "^(closed|open-pipe|terminal)$"
+     OR STDOUT MATCHES "^(closed|reader-gone|terminal|append)$"
+     OR (IGNORE_SIGPIPE AND NOT TARGET_WINDOWS)
+     OR (DEFINED INVOKED_AS AND NOT emulator_name MATCHES "^qemu")
+     OR WORKING_DIRECTORY STREQUAL "deleted"
+     OR ENVIRONMENT STREQUAL "empty"
+     OR DEFINED STACK_LIMIT)
+    set(uses_launcher ON)
+  endif()
   if(STDIN STREQUAL "terminal" OR STDOUT STREQUAL "terminal")
     if(CMAKE_HOST_WIN32)
       skip("the launcher opens a terminal with posix_openpt, which Windows lacks")
@@ -232,6 +256,7 @@ function(check_needs)
       skip("under wine, a terminal is the Windows console's, whose output wine writes with "
            "control sequences of its own, not the program's bytes alone")
     elseif(LAUNCHER)
+      require_launcher()
       # A machine without pseudo-terminals (no /dev/pts, say) gives the launcher none.
       execute_process(COMMAND "${LAUNCHER}" --stdout=terminal -- "${CMAKE_COMMAND}" -E true
                       RESULT_VARIABLE opened ERROR_VARIABLE why OUTPUT_QUIET)
@@ -271,16 +296,10 @@ function(check_needs)
   elseif(DEFINED STACK_LIMIT AND TARGET_WINDOWS)
     skip("a Windows program's stack size is written in its own file, not set by what starts it")
   endif()
-  if(STDIN MATCHES "^(closed|open-pipe|terminal)$"
-     OR STDOUT MATCHES "^(closed|reader-gone|terminal|append)$"
-     OR (IGNORE_SIGPIPE AND NOT TARGET_WINDOWS)
-     OR (DEFINED INVOKED_AS AND NOT emulator_name MATCHES "^qemu")
-     OR WORKING_DIRECTORY STREQUAL "deleted"
-     OR ENVIRONMENT STREQUAL "empty"
-     OR DEFINED STACK_LIMIT)
-    if(NOT LAUNCHER)
-      skip("the launcher was not built: no C++ compiler for this machine itself")
-    endif()
+  if(uses_launcher AND NOT LAUNCHER)
+    skip("the launcher was not built: no C++ compiler for this machine itself")
+  elseif(uses_launcher)
+    require_launcher()
   endif()
   if(ENVIRONMENT STREQUAL "empty" AND CMAKE_HOST_WIN32)
     # A Windows host that is wine itself (as CI's is), which the launcher tells.
