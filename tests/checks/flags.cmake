@@ -115,7 +115,7 @@ add_doctored(doctored_extensions_on extensions CXX_EXTENSIONS ON)
 set(tries shadow_without_flag shadow_as_warning extensions_on)
 set(shadow_without_flag_refused "-Wshadow: the doctored source built without .*shadow")
 set(shadow_as_warning_refused "-Wshadow: .*a warning, not an error")
-set(extensions_on_refused "-std=c\\+\\+[0-9]+: the doctored source built")
+set(extensions_on_refused "-std=c\\+\\+[0-9]+: the doctored source.*typeof")
 plant_tool(compiler_not_found "" "echo 'error: unable to build C object: FileNotFound' >&2; exit 1"
            planted_launcher)
 if(planted_launcher)

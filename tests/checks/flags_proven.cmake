@@ -36,7 +36,12 @@ foreach(kind IN LISTS KINDS)
   file(TOUCH "${${kind}_SOURCE}")
   execute_process(COMMAND "${CMAKE_COMMAND}" --build "${BUILD_DIR}" --target ${${kind}_TARGET}
                   OUTPUT_VARIABLE said ERROR_VARIABLE said RESULT_VARIABLE result)
-  # The compiler's words, less ninja's lines about its steps and the command it ran.
+  # The compiler's words alone: what follows the build's line for the compile, without what CMake
+  # said before it, when the build ran it again to bring the build tree up to date.
+  if(said MATCHES "Building CXX object [^\n]*\n(.*)$")
+    set(said "${CMAKE_MATCH_1}")
+  endif()
+  # Less ninja's lines about its steps and the command it ran.
   string(REGEX REPLACE "(^|\n)(\\[[0-9]+/[0-9]+\\]|FAILED:|ninja:|/[^\n]* -o )[^\n]*" "" said
                        "${said}")
   string(STRIP "${said}" said)
@@ -51,10 +56,18 @@ foreach(kind IN LISTS KINDS)
   endif()
   set(flag "${${kind}_FLAG}")
   if(kind STREQUAL "extensions")
+    # GCC: 'typeof' was not declared; clang: use of undeclared identifier 'typeof'. Any other
+    # failure, such as clang's warning of an extension used, as an error, is not this one.
+    set(unknown "'typeof' was not declared|undeclared identifier 'typeof'")
     if(result EQUAL 0)
       string(APPEND failures "\n  ${flag}: the doctored source built, though it uses the GNU "
              "keyword typeof, which C++ without the compiler's extensions does not have "
              "(CMAKE_CXX_EXTENSIONS must be OFF)")
+    elseif(NOT said MATCHES "${unknown}")
+      string(APPEND failures
+             "\n  ${flag}: the doctored source, which uses the GNU keyword typeof, "
+             "failed, but not for want of the keyword (CMAKE_CXX_EXTENSIONS must be OFF); the "
+             "build said:\n      ${quoted}")
     endif()
     list(APPEND proven "${flag}")
     continue()
