@@ -1,9 +1,10 @@
 # Checks that the presets build as their pages say: each workflow preset whose row in
-# DEVELOPING.md's table of presets calls its build "optimised" configures CMAKE_BUILD_TYPE Release,
-# each whose row calls it "debug" configures Debug, as the preset inherits them, and no such preset
-# sets an optimisation level of its own in CMAKE_CXX_FLAGS or CMAKE_CXX_FLAGS_<type>, which would
-# outrank its build type's. The README's run command is the run preset's, and the learner reads
-# that its programs are optimised; the test command's debug build is what its -O0 lessons assume.
+# DEVELOPING.md's table of presets, or whose command in the README, calls its build "optimised"
+# configures CMAKE_BUILD_TYPE Release, and each called "debug" (not at -O0) configures Debug, as
+# the preset inherits them; and no such preset sets an optimisation level of its own in
+# CMAKE_CXX_FLAGS or CMAKE_CXX_FLAGS_<type>, which would outrank its build type's. The learner
+# reads that the run command's programs are optimised, and the lesson of the pitfalls assumes the
+# test command's -O0.
 # Run with `cmake -DSOURCE_DIR=<root> [-DPRESETS=<CMakePresets.json>] -DNAME=<case> -P` this file.
 cmake_minimum_required(VERSION 3.25)
 
@@ -92,11 +93,13 @@ function(preset_variable name variable out_var)
   endforeach()
 endfunction()
 
+# What the pages say of each build: DEVELOPING.md's table of presets, row by row, and the README's
+# lesson of the pitfalls, which tells the learner that the run command's build is optimised and
+# the test command's is not, as "<workflow> <page> <word>" entries.
 file(READ "${SOURCE_DIR}/DEVELOPING.md" page)
 markdown_section("${page}" "## Presets" section)
 markdown_table_rows("${section}" rows)
-set(failures "")
-set(checked "")
+set(said "")
 foreach(row IN LISTS rows)
   if(NOT row MATCHES "^\\| `([a-z0-9-]+)` +\\|(.*)$")
     continue()
@@ -104,23 +107,42 @@ foreach(row IN LISTS rows)
   set(workflow "${CMAKE_MATCH_1}")
   set(says "${CMAKE_MATCH_2}")
   if(says MATCHES "optimised")
-    set(due Release)
-    set(word optimised)
+    list(APPEND said "${workflow} DEVELOPING.md optimised")
   elseif(says MATCHES "debug build")
-    set(due Debug)
-    set(word debug)
+    list(APPEND said "${workflow} DEVELOPING.md debug")
+  endif()
+endforeach()
+set(failures "")
+file(READ "${SOURCE_DIR}/README.md" readme)
+string(REGEX REPLACE "[ \n]+" " " readme "${readme}")
+if(readme MATCHES
+   "as in the run command's optimised build, but not at `-O0`, as in the test command's")
+  list(APPEND said "run README.md optimised" "test README.md debug")
+else()
+  string(APPEND failures "\n  the README no longer says that the run command's build is optimised "
+         "and the test command's is not (\"as in the run command's optimised build, but not at "
+         "`-O0`, as in the test command's\"): say it again, or change what this check reads")
+endif()
+set(checked "")
+foreach(entry IN LISTS said)
+  string(REPLACE " " ";" entry "${entry}")
+  list(GET entry 0 workflow)
+  list(GET entry 1 page_name)
+  list(GET entry 2 word)
+  if(word STREQUAL "optimised")
+    set(due Release)
   else()
-    continue()
+    set(due Debug)
   endif()
   get_property(configure GLOBAL PROPERTY workflow_${workflow})
   if(NOT configure)
-    string(APPEND failures "\n  `${workflow}`: DEVELOPING.md names it, but no workflow preset has "
+    string(APPEND failures "\n  `${workflow}`: ${page_name} names it, but no workflow preset has "
            "that name")
     continue()
   endif()
   preset_variable(${configure} CMAKE_BUILD_TYPE type)
   if(NOT type STREQUAL due)
-    string(APPEND failures "\n  `${workflow}`: DEVELOPING.md says its build is ${word}, so its "
+    string(APPEND failures "\n  `${workflow}`: ${page_name} says its build is ${word}, so its "
            "CMAKE_BUILD_TYPE must be ${due}, and the preset ${configure} gives ${type}")
   endif()
   string(TOUPPER "${type}" upper)
@@ -131,14 +153,14 @@ foreach(row IN LISTS rows)
              "level of its own, ${variable} \"${flags}\", over that of its build type, ${type}")
     endif()
   endforeach()
-  list(APPEND checked "${workflow} ${type}")
+  list(APPEND checked "${workflow} ${type} (${page_name})")
 endforeach()
-if(NOT checked AND NOT failures)
+if(NOT said)
   string(APPEND failures "\n  DEVELOPING.md's table of presets calls no build optimised or debug")
 endif()
 
 if(failures)
-  fail_with_list("the presets' build types, as DEVELOPING.md tells them" "${failures}")
+  fail_with_list("the presets' build types, as the pages tell them" "${failures}")
 endif()
 list(JOIN checked ", " checked)
-end_case("each preset's build type as DEVELOPING.md says: ${checked}")
+end_case("each preset's build type as the pages say: ${checked}")
