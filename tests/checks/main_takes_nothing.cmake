@@ -13,11 +13,13 @@
 # target in LIBRARIES.
 cmake_minimum_required(VERSION 3.25)
 
+include("${CMAKE_CURRENT_LIST_DIR}/../../cmake/escape.cmake")
 include("${CMAKE_CURRENT_LIST_DIR}/../verdict.cmake")
 
 # The compiler's words in English and its quotes plain, whoever runs the check.
 set(ENV{LC_ALL} C)
 get_filename_component(header_name "${HEADER}" NAME)
+regex_literal("${header_name}" header_pattern)
 
 set(count 0)
 set(failures "")
@@ -42,7 +44,7 @@ foreach(library IN LISTS LIBRARIES)
     endif()
     string(STRIP "${said}" said)
     string(REPLACE "\n" "\n    " said "${said}")
-    if(said MATCHES "${header_name}")
+    if(said MATCHES "${header_pattern}")
       string(APPEND failures "\n  ${source}: main must take no parameters, and its main takes "
              "some; the compiler says:\n    ${said}")
     else()
