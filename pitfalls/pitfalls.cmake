@@ -132,8 +132,7 @@ function(run_queued)
     foreach(job RANGE ${first} ${last})
       list(APPEND arguments COMMAND ${plain_words} ${queued_${job}})
     endforeach()
-    execute_process(${arguments} RESULTS_VARIABLE statuses OUTPUT_VARIABLE said
-                    ERROR_VARIABLE said)
+    execute_process(${arguments} RESULTS_VARIABLE statuses OUTPUT_VARIABLE said ERROR_VARIABLE said)
     string(REGEX REPLACE "[0;]" "" failed "${statuses}")
     if(ARGV0 STREQUAL "QUIET" AND NOT failed STREQUAL "")
       message(FATAL_ERROR "Of these commands, one or more failed (${statuses}):\n"
@@ -243,18 +242,28 @@ endif()
 set(tools ${compilers} ${linkers} readelf clang-tidy)
 
 # Each way is tried on its probes; `usable_<way>` is TRUE where it works, and otherwise
-# `reason_<way>` says why, in the tool's words.
+# `reason_<way>` says why, in the tool's words, in the list above the tables. The rows of a way
+# that cannot work here point at that list and are compared with nothing (their tools include
+# `unusable`, which the page names no version of).
+set(cannot_compile "cannot compile, as said above")
+set(cannot_link "cannot link, as said above")
+set(cannot_run "cannot run, as said above")
 macro(unusable way)
   string(CONCAT _reason ${ARGN})
   set(usable_${way} FALSE)
   set(reason_${way} "${_reason}")
-  list(APPEND reasons "${way}: ${_reason}")
+  list(APPEND reasons "${_reason}")
+  if(NOT _reason MATCHES ": not installed$")
+    list(APPEND broken "${_reason}")
+  endif()
 endmacro()
+set(broken "")
 
 foreach(compiler IN LISTS compilers)
   set(cxx "${path_${compiler}}")
   set(usable_${compiler} FALSE)
   if(cxx STREQUAL "")
+    unusable(${compiler} "${compiler}: not installed")
     continue()
   endif()
   set(probe "${probe_dir}/${compiler}")
@@ -347,8 +356,7 @@ function(willis out file)
   set(count 0)
   set(sections "")
   foreach(section IN LISTS dumps)
-    execute_process(COMMAND readelf -W -p "${section}" "${file}" OUTPUT_VARIABLE dumped
-                    ERROR_QUIET)
+    execute_process(COMMAND readelf -W -p "${section}" "${file}" OUTPUT_VARIABLE dumped ERROR_QUIET)
     # readelf shows each string from where the bytes before it stop being text, so a "willi"
     # right after other data ends a line of its own.
     string(REGEX MATCHALL "willi\n" found "${dumped}")
@@ -395,8 +403,8 @@ set(tidy_flags -- ${flags_that_warn})
 set(usable_clang-tidy FALSE)
 function(tidy_checks out file fixes)
   execute_process(COMMAND "${clang_tidy}" "--config-file=${SOURCE_DIR}/.clang-tidy"
-                          "--export-fixes=${fixes}" "${file}" ${tidy_flags}
-                  RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
+                          "--export-fixes=${fixes}" "${file}" ${tidy_flags} RESULT_VARIABLE status
+                  OUTPUT_QUIET ERROR_QUIET)
   checks_in(checks "${fixes}")
   set(${out} "${checks}" PARENT_SCOPE)
 endfunction()
@@ -589,13 +597,13 @@ foreach(compiler IN LISTS compilers)
     set(row_tools "${compiler},${linker}")
     if(NOT usable_${compiler})
       foreach(table IN ITEMS count order keys find)
-        add_row(${table} "${row_tools}" ${compiler} ${linker} "" "${reason_${compiler}}")
+        add_row(${table} "${row_tools},unusable" ${compiler} ${linker} "" "${cannot_compile}")
       endforeach()
       continue()
     endif()
     if(NOT usable_${compiler}_${linker})
       foreach(table IN ITEMS count order keys find)
-        add_row(${table} "${row_tools}" ${compiler} ${linker} "" "cannot link, as said above")
+        add_row(${table} "${row_tools},unusable" ${compiler} ${linker} "" "${cannot_link}")
       endforeach()
       continue()
     endif()
@@ -636,8 +644,8 @@ foreach(compiler IN LISTS compilers)
               ${two_files} ${two_files_unmerged})
       add_row(order "${row_tools}" ${compiler} ${linker} ${level} "${literals}" "${arrays}"
               "${pool}")
-      add_row(keys "${row_tools}" ${compiler} ${linker} ${level} "${buffer}" "${less}"
-              "${strcmp}" "${view}" "${string}")
+      add_row(keys "${row_tools}" ${compiler} ${linker} ${level} "${buffer}" "${less}" "${strcmp}"
+              "${view}" "${string}")
       add_row(find "${row_tools}" ${compiler} ${linker} ${level} ${transparent} ${converting})
     endforeach()
   endforeach()
@@ -645,15 +653,15 @@ endforeach()
 
 # Where each "willi" landed: the sections of the objects that hold one, and how many the
 # program holds, as readelf reads them.
-string(REPLACE ";" "," landing_tools "${linkers};readelf")
+string(REPLACE ";" "," linker_tools "${linkers};readelf")
 foreach(compiler IN LISTS compilers)
-  set(row_tools "${compiler},${landing_tools}")
+  set(row_tools "${compiler},${linker_tools}")
   if(NOT usable_${compiler} OR NOT usable_readelf)
-    set(reason "${reason_readelf}")
+    set(reason "${cannot_run}")
     if(NOT usable_${compiler})
-      set(reason "${reason_${compiler}}")
+      set(reason "${cannot_compile}")
     endif()
-    add_row(landing "${row_tools}" ${compiler} "" "" "${reason}")
+    add_row(landing "${row_tools},unusable" ${compiler} "" "" "${reason}")
     continue()
   endif()
   foreach(level IN LISTS levels)
@@ -690,14 +698,20 @@ foreach(compiler IN LISTS compilers)
         endif()
         list(APPEND cells ${cell})
       endforeach()
-      add_row(landing "${row_tools}" ${compiler} ${level} "${${layout}_layout}" ${cells})
+      set(tools_of_row "${row_tools}")
+      if("-" IN_LIST cells)
+        string(APPEND tools_of_row ",unusable")
+      endif()
+      add_row(landing "${tools_of_row}" ${compiler} ${level} "${${layout}_layout}" ${cells})
     endforeach()
   endforeach()
 endforeach()
 
 set(count_heading "How many entries")
 set(count_keys 3)
-string(CONCAT count_title
+string(
+  CONCAT
+    count_title
     "How many entries ptrmap lists when steps 1 and 3 each write a \"willi\" literal of their "
     "own: 4 when the two literals are one object, 5 when they are two. one file: both in one "
     "file. two files: step 3's in a second file, which only the linker can merge with step 1's. "
@@ -705,51 +719,66 @@ string(CONCAT count_title
     "warns of the flag and builds, byte for byte, the objects it builds without it, \"no flag\" "
     "where it refuses it).${flag_said}")
 if(any_five)
-  string(CONCAT count_sentence "The same source lists \"willi\" twice on some rows and once on others: "
-                     "whether two equal literals are one object is the toolchain's choice.")
+  string(CONCAT count_sentence
+                "The same source lists \"willi\" twice on some rows and once on others: "
+                "whether two equal literals are one object is the toolchain's choice.")
 else()
-  string(CONCAT count_sentence "Every row lists \"willi\" once here, but whether two equal literals are "
-                     "one object is the toolchain's choice, which another one may make otherwise.")
+  string(CONCAT count_sentence
+                "Every row lists \"willi\" once here, but whether two equal literals are "
+                "one object is the toolchain's choice, which another one may make otherwise.")
 endif()
 set(landing_heading "Where each willi landed")
 set(landing_keys 3)
-string(CONCAT landing_title
+string(
+  CONCAT
+    landing_title
     "Where the \"willi\" literals landed, as readelf reads them: how many each object holds, in "
     "which section, with its flags (M: the linker may merge equal strings in it), and how many "
     "the program holds, linked by each linker.")
-string(CONCAT landing_sentence
-    "Two literals in one file are one object already. In two files they become one only where "
-    "the compiler put them in a mergeable section (flag M), and then every linker merges them.")
+string(
+  CONCAT landing_sentence
+         "Two literals in one file are one object already. In two files they become one only where "
+         "the compiler put them in a mergeable section (flag M), and then every linker merges them."
+)
 set(order_heading "The order of the listing")
 set(order_keys 3)
-string(CONCAT order_title
+string(
+  CONCAT
+    order_title
     "The order of the listing, each name by its first letter (w o a c: willi otto anton caesar), "
     "with the names stored as four separate literals, as four named arrays (inline constexpr "
     "char willi[] = \"willi\" and so on), and in the project's name pool.")
 if(order_differs)
-  string(CONCAT order_sentence "Only the pool gives the same order on every row: separate literals or "
-                     "arrays in first-use order are luck, which another linker or level takes away.")
+  string(CONCAT order_sentence
+                "Only the pool gives the same order on every row: separate literals or "
+                "arrays in first-use order are luck, which another linker or level takes away.")
 else()
   string(CONCAT order_sentence "Every row gives the pool's order here, but only the pool's is "
-                     "guaranteed: separate literals or arrays may lie in any order.")
+                "guaranteed: separate literals or arrays may lie in any order.")
 endif()
 set(keys_heading "Other keys")
 set(keys_keys 3)
-string(CONCAT keys_title
+string(
+  CONCAT
+    keys_title
     "The same script with other keys: each name copied into one char buffer whose address is the "
     "key, const char* with std::less<>, const char* with a strcmp comparator, std::string_view "
     "over the name pool, and std::string with std::less<>. The three last are the fixes.")
-string(CONCAT keys_sentence
-    "Only keys compared by their text (strcmp, view, string) give one table everywhere: "
-    "std::less<> still compares the pointers, and the buffer leaves one entry, the last name.")
+string(
+  CONCAT keys_sentence
+         "Only keys compared by their text (strcmp, view, string) give one table everywhere: "
+         "std::less<> still compares the pointers, and the buffer leaves one entry, the last name.")
 set(find_heading "A find without a copy")
 set(find_keys 3)
-string(CONCAT find_title
+string(
+  CONCAT
+    find_title
     "How many allocations find(\"maximilian-bartholomew-ferdinand\") takes, by a const char*, in "
     "a table keyed by std::string, with std::less<> and with std::less<std::string>.")
-string(CONCAT find_sentence
-    "std::less<std::string> copies the name into a std::string for each find, and a name this "
-    "long does not fit in the string itself, while std::less<> compares it as it stands.")
+string(
+  CONCAT find_sentence
+         "std::less<std::string> copies the name into a std::string for each find, and a name this "
+         "long does not fit in the string itself, while std::less<> compares it as it stands.")
 list(APPEND tables count landing order keys find)
 
 # --- The downcast's variants -----------------------------------------------------------------
@@ -790,7 +819,7 @@ foreach(compiler IN LISTS compilers)
   set(cxx "${path_${compiler}}")
   if(NOT usable_${compiler})
     foreach(table IN ITEMS downcast past sanitized forms)
-      add_row(${table} "${compiler}" ${compiler} "" "${reason_${compiler}}")
+      add_row(${table} "${compiler},unusable" ${compiler} "" "${cannot_compile}")
     endforeach()
     continue()
   endif()
@@ -807,9 +836,11 @@ foreach(compiler IN LISTS compilers)
     if(NOT ran_status EQUAL 0 OR NOT ran_err STREQUAL "")
       set(checked "${checked} (ended with ${ran_status})")
     endif()
-    set(undefined_cell "${reason_${compiler}_undefined}")
-    set(fatal_cell "${reason_${compiler}_undefined}")
+    set(undefined_cell "${cannot_run}")
+    set(fatal_cell "${cannot_run}")
+    set(row_tools "${compiler},unusable")
     if(usable_${compiler}_undefined)
+      set(row_tools "${compiler}")
       build("${cxx}" ${undefined} "${built}/unchecked.undefined.o" "${built}/family.undefined.o" -o
             "${built}/unchecked.undefined")
       build("${cxx}" ${undefined} "${built}/unchecked.fatal.o" "${built}/family.undefined.o" -o
@@ -819,7 +850,7 @@ foreach(compiler IN LISTS compilers)
       run_program(ran "${built}/unchecked.fatal")
       report_kind(fatal_cell "${ran_err}" ${ran_status})
     endif()
-    add_row(downcast "${compiler}" ${compiler} ${level} "${foo}" "${checked}" "${undefined_cell}"
+    add_row(downcast "${row_tools}" ${compiler} ${level} "${foo}" "${checked}" "${undefined_cell}"
             "${fatal_cell}")
 
     # The same cast to a C with a member: what the compiler says, and two runs.
@@ -848,9 +879,11 @@ foreach(compiler IN LISTS compilers)
 
     # And under each sanitizer; what the compiler says there is what it said above.
     set(cells "")
+    set(row_tools "${compiler}")
     foreach(sanitizer IN ITEMS undefined address)
       if(NOT usable_${compiler}_${sanitizer})
-        list(APPEND cells "${reason_${compiler}_${sanitizer}}")
+        list(APPEND cells "${cannot_run}")
+        set(row_tools "${compiler},unusable")
         continue()
       endif()
       run(sanitized "${cxx}" ${plain} ${${sanitizer}} "${past_source}" -o
@@ -866,7 +899,7 @@ foreach(compiler IN LISTS compilers)
       endif()
       list(APPEND cells "${cell}")
     endforeach()
-    add_row(sanitized "${compiler}" ${compiler} ${level} ${cells})
+    add_row(sanitized "${row_tools}" ${compiler} ${level} ${cells})
 
     # The reference form, and a root without a virtual function.
     build("${cxx}" "${built}/reference.o" "${built}/family.o" -o "${built}/reference")
@@ -891,33 +924,40 @@ foreach(compiler IN LISTS compilers)
   endforeach()
 endforeach()
 
-set(downcast_heading "The unchecked downcast")
+set(downcast_heading "The unchecked downcast, as printed")
 set(downcast_keys 2)
-string(CONCAT downcast_title
+string(
+  CONCAT
+    downcast_title
     "unchecked_downcast.cpp: static_cast<C*> of an object that is only a B, then foo() through "
     "it, beside dynamic_cast<C*>, built plainly, with UndefinedBehaviorSanitizer (${undefined}), "
     "and with it stopping at its first report (-fno-sanitize-recover=undefined). A sanitizer's "
     "cell is the kind of its first report and the run's status.")
-string(CONCAT downcast_sentence
-    "The wrong cast seems to work, without a word from the compilers, while UBSan sees it and "
-    "dynamic_cast tells the truth: the object is no C.")
+string(
+  CONCAT downcast_sentence
+         "The wrong cast seems to work, without a word from the compilers, while UBSan sees it and "
+         "dynamic_cast tells the truth: the object is no C.")
 set(past_heading "Reading past the object")
 set(past_keys 2)
 set(past_kinds 3 4)
-string(CONCAT past_title
-    "downcast_past_the_object.cpp: the same cast, to a C with an int member of its own, which "
-    "the run reads and prints, twice, and what the compiler said, as its warnings' names.")
-string(CONCAT past_sentence
+string(
+  CONCAT past_title
+         "downcast_past_the_object.cpp: the same cast, to a C with an int member of its own, which "
+         "the run reads and prints, twice, and what the compiler said, as its warnings' names.")
+string(
+  CONCAT
+    past_sentence
     "The member is not there: the value is whatever lies past the B, and may change from run to "
     "run, so only its kind, a number, is compared with the page.")
 set(sanitized_heading "Reading past the object, under the sanitizers")
 set(sanitized_keys 2)
 string(CONCAT sanitized_title
-    "downcast_past_the_object.cpp under UndefinedBehaviorSanitizer (${undefined}) and "
-    "AddressSanitizer (${address}): the kind of the first report, and the run's status.")
-string(CONCAT sanitized_sentence
-    "UBSan sees the wrong cast and lets the run go on, ASan sees the read past the object and "
-    "stops it")
+              "downcast_past_the_object.cpp under UndefinedBehaviorSanitizer (${undefined}) and "
+              "AddressSanitizer (${address}): the kind of the first report, and the run's status.")
+string(
+  CONCAT sanitized_sentence
+         "UBSan sees the wrong cast and lets the run go on, ASan sees the read past the object and "
+         "stops it")
 if(asan_missed)
   string(APPEND sanitized_sentence ", but only where the optimiser has left the read as written.")
 else()
@@ -925,11 +965,14 @@ else()
 endif()
 set(forms_heading "The other forms of the check")
 set(forms_keys 2)
-string(CONCAT forms_title
-    "reference_downcast.cpp: dynamic_cast<C&> of a B, and what it throws. "
+string(
+  CONCAT
+    forms_title "reference_downcast.cpp: dynamic_cast<C&> of a B, and what it throws. "
     "non_polymorphic_downcast.cpp: dynamic_cast from a root without a virtual function, a build "
     "that is meant to fail.")
-string(CONCAT forms_sentence
+string(
+  CONCAT
+    forms_sentence
     "The reference form throws where the pointer form gives null, and without a virtual function "
     "there is no dynamic type to check, so the compiler refuses.")
 list(APPEND tables downcast past sanitized forms)
@@ -970,23 +1013,27 @@ if(EXISTS "${tidy_fixes}")
   endforeach()
 endif()
 foreach(variant IN LISTS tidied)
-  set(checks "${reason_clang-tidy}")
+  set(checks "${cannot_run}")
+  set(row_tools "clang-tidy,unusable")
   if(usable_clang-tidy)
+    set(row_tools clang-tidy)
     set(checks nothing)
     if(checks_of_${variant})
       list(REMOVE_DUPLICATES checks_of_${variant})
       list(JOIN checks_of_${variant} " " checks)
     endif()
   endif()
-  add_row(tidy clang-tidy ${variant} "${checks}")
+  add_row(tidy "${row_tools}" ${variant} "${checks}")
 endforeach()
 set(tidy_heading "What clang-tidy says")
 set(tidy_keys 1)
-string(CONCAT tidy_title
-    "What clang-tidy, with the project's .clang-tidy as the lint preset runs it, says of each "
-    "wrong variant: the checks that fire, or nothing.")
-string(CONCAT tidy_sentence
-    "clang-tidy sees the unchecked downcast, and nothing of the keys that compare addresses.")
+string(
+  CONCAT tidy_title
+         "What clang-tidy, with the project's .clang-tidy as the lint preset runs it, says of each "
+         "wrong variant: the checks that fire, or nothing.")
+string(
+  CONCAT tidy_sentence
+         "clang-tidy sees the unchecked downcast, and nothing of the keys that compare addresses.")
 list(APPEND tables tidy)
 
 # --- What was printed, and the page --------------------------------------------------------
@@ -1045,10 +1092,15 @@ if(differences)
           "${differences}")
   message(FATAL_ERROR "pitfalls/README.md differs from this run, as shown above")
 endif()
+# CI installs every tool that the preset uses (.ci/install): there, a way that cannot work with
+# a tool that is there is a fault, not a lack.
+if(broken AND "$ENV{CI}" STREQUAL "true")
+  message(FATAL_ERROR "Under CI, each installed tool must work, as said above")
+endif()
 if(compared)
-  list(JOIN compared ", " compared)
-  wrapped(text "The tables of pitfalls/README.md, printed with the same versions, show the same: ${compared}." 0)
-  message("${text}")
+  list(JOIN compared "\n- " compared)
+  message("The tables of pitfalls/README.md, printed with the same versions, show the same:\n"
+          "- ${compared}")
 else()
   set(named "")
   foreach(tool IN LISTS tools)
