@@ -436,7 +436,6 @@ endif()
 
 # --- Building --------------------------------------------------------------------------------
 
-set(flag_said "")
 # Whether each compiler takes -fno-merge-constants as it is, or accepts it with a warning, which
 # may mean that it ignores it (then its objects show whether it does), or refuses it.
 foreach(compiler IN LISTS compilers)
@@ -452,7 +451,7 @@ foreach(compiler IN LISTS compilers)
   else()
     set(no_merging_${compiler} warned)
     tool_words(words "${merging_said}")
-    string(APPEND flag_said " ${compiler} says of the flag: ${words}")
+    add_entry(flag_words "${compiler}" "${compiler}: ${words}")
   endif()
 endforeach()
 
@@ -717,7 +716,7 @@ string(
     "file. two files: step 3's in a second file, which only the linker can merge with step 1's. "
     "one, flag and two, flag: the same, built with ${no_merging} (\"ignored\" where the compiler "
     "warns of the flag and builds, byte for byte, the objects it builds without it, \"no flag\" "
-    "where it refuses it).${flag_said}")
+    "where it refuses it). What a compiler that warns says of the flag is below the tables.")
 if(any_five)
   string(CONCAT count_sentence
                 "The same source lists \"willi\" twice on some rows and once on others: "
@@ -979,6 +978,11 @@ list(APPEND tables downcast past sanitized forms)
 set(refusals_heading "What the compilers say of a root without a virtual function")
 string(CONCAT refusals_title "What each compiler said, refusing non_polymorphic_downcast.cpp:")
 list(APPEND blocks refusals)
+set(flag_words_heading "What clang++ does with `${no_merging}`")
+set(flag_words_title "What each compiler that warns of ${no_merging} said of it:")
+if(flag_words_entries)
+  list(APPEND blocks flag_words)
+endif()
 
 # --- What clang-tidy says of each wrong variant -----------------------------------------------
 

@@ -51,9 +51,11 @@ macro(add_row table tools)
 endmacro()
 
 # Appends an entry to block BLOCK: the tools it depends on, as one `,`-joined argument, then its
-# text, wrapped at 80 columns.
+# text, wrapped at 78 columns, so that it still fits when a difference shows it indented.
 macro(add_entry block tools text)
+  set(columns_at_most 78)
   wrapped(_entry "${text}" 2)
+  set(columns_at_most 80)
   string(REPLACE ";" "\\;" _entry "${_entry}")
   list(APPEND ${block}_entries "${_entry}")
   list(APPEND ${block}_entry_tools "${tools}")
