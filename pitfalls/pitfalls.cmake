@@ -29,6 +29,9 @@ set(levels -O0 -O2)
 set(no_merging -fno-merge-constants)
 set(undefined -fsanitize=undefined)
 set(address -fsanitize=address)
+# AddressSanitizer's leak check at exit is no part of these lessons, and cannot run everywhere
+# (not under a tracer, say).
+set(ENV{ASAN_OPTIONS} detect_leaks=0)
 set(pitfalls "${SOURCE_DIR}/pitfalls")
 # The compilers' words in English, whatever the learner's locale.
 set(plain_words "${CMAKE_COMMAND}" -E env LC_ALL=C)
@@ -426,7 +429,7 @@ if(NOT clang_tidy)
 else()
   tidy_checks(clean "${probe_dir}/good.cpp" "${probe_dir}/good.yaml")
   tidy_checks(planted "${probe_dir}/zero.cpp" "${probe_dir}/zero.yaml")
-  if(NOT clean STREQUAL "" OR NOT planted STREQUAL "modernize-use-nullptr")
+  if(NOT clean STREQUAL "" OR NOT planted MATCHES "(^| )modernize-use-nullptr( |$)")
     unusable(clang-tidy "clang-tidy flags a clean program with \"${clean}\" and a planted 0 for "
              "a null pointer with \"${planted}\"")
   else()
