@@ -86,6 +86,25 @@ inline constexpr std::array<step, 5> script{
 
 static_assert(script[0].name == script[2].name, "both willi steps name the one stored willi");
 
+// Returns whether each step's name is either one that an earlier step used, or the pool's next
+// name that none has used yet: whether the script first uses the names in the pool's order.
+constexpr bool first_uses_in_pool_order() {
+  const char* unused = name_pool;  // the first of the names that no step has used so far
+  for (const step& s : script) {
+    if (s.name == unused) {
+      unused = next_name(unused);
+    } else if (!std::less<const char*>{}(s.name, unused)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+static_assert(first_uses_in_pool_order(),
+              "the script first uses the names in the pool's order, willi, otto, anton, caesar: "
+              "ptrmap lists them by address, the pool's order, which is the order of first use "
+              "only while the script keeps to it");
+
 // Applies the script to `table` in step order: each step finds or adds the entry keyed by
 // `key_of(name)` and stores its value there, replacing what the entry held.
 template <typename Table, typename KeyOf>

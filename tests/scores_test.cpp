@@ -9,6 +9,7 @@
 
 #include "expected_listings.h"
 #include "gtest/gtest.h"
+#include "pool_elsewhere.h"
 #include "stream_capture.h"
 
 namespace {
@@ -57,6 +58,17 @@ TEST(ScoresTest, ListingStatusIsOneAfterAFailedWrite) {
   EXPECT_EQ(scores::listing_status(), 1);
   std::cout.clear();
   EXPECT_EQ(err.str(), "write error\n");
+}
+
+// The names' order is the pool's only while the pool is one object: a pool of each source file's
+// own, as a static one would be, gives every source other addresses, and an entry made in one
+// would not be found by the name of another.
+TEST(ScoresTest, PoolIsOneObjectInEverySource) {
+  EXPECT_EQ(static_cast<const void*>(pool_elsewhere::pool()),
+            static_cast<const void*>(scores::name_pool));
+  EXPECT_EQ(static_cast<const void*>(pool_elsewhere::willi()),
+            static_cast<const void*>(scores::willi));
+  EXPECT_EQ(static_cast<const void*>(scores::willi), static_cast<const void*>(scores::name_pool));
 }
 
 }  // namespace

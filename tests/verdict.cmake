@@ -250,9 +250,9 @@ endfunction()
 
 # `end_case(<measured>...)`: ends the case. With a failure recorded, it prints the verdict: the
 # FAILED: line, which names the case (NAME, where it is given) and the first line that differs,
-# or else the first mismatch of bytes, or else the first failure; then every mismatch, then the
-# notes. Without one, it prints each of its
-# arguments on a MEASURED: line for the report.
+# or else the first mismatch of bytes, or else the first failure; then the lesson, where one was
+# named, then every mismatch, then the notes. Without one, it prints each of its arguments on a
+# MEASURED: line for the report.
 function(end_case)
   get_property(failures GLOBAL PROPERTY case_failures)
   if("${failures}" STREQUAL "")
@@ -279,6 +279,11 @@ function(end_case)
   foreach(note IN LISTS notes)
     string(APPEND failures "\n  Note: ${note}")
   endforeach()
+  # What the mistake means comes first, where the runner knows it (runner/lessons.cmake).
+  get_property(lesson GLOBAL PROPERTY case_lesson)
+  if(NOT "${lesson}" STREQUAL "")
+    string(PREPEND failures "\n  Lesson: ${lesson}")
+  endif()
   message("${verdict_marker} ${name}${finding}${failures}")
 endfunction()
 

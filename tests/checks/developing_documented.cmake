@@ -16,6 +16,7 @@
 # does.
 cmake_minimum_required(VERSION 3.25)
 
+include("${SOURCE_DIR}/cmake/escape.cmake")
 include("${SOURCE_DIR}/cmake/markdown.cmake")
 include("${CMAKE_CURRENT_LIST_DIR}/../verdict.cmake")
 include("${CMAKE_CURRENT_LIST_DIR}/../runner/options.cmake")
@@ -141,7 +142,7 @@ set(everywhere "")
 foreach(row IN LISTS rows)
   row_cells("${row}" row_patterns where)
   foreach(pattern IN LISTS row_patterns)
-    string(REGEX REPLACE "([][.*+?^$()|\\])" "\\\\\\1" expression "${pattern}")
+    regex_literal("${pattern}" expression)
     string(REPLACE "<program>" "(${programs})" expression "${expression}")
     string(REPLACE "<N>" "[0-9]+" expression "${expression}")
     string(REGEX REPLACE "<[a-z_ ]+>" "[A-Za-z0-9_]+" expression "${expression}")

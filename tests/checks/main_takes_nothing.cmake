@@ -13,14 +13,15 @@
 # -D<target>_ settings for each target in LIBRARIES.
 cmake_minimum_required(VERSION 3.25)
 
+include("${CMAKE_CURRENT_LIST_DIR}/../../cmake/escape.cmake")
 include("${CMAKE_CURRENT_LIST_DIR}/../verdict.cmake")
 
 # The compiler's words in English and its quotes plain, whoever runs the check.
 set(ENV{LC_ALL} C)
 get_filename_component(header_name "${HEADER}" NAME)
-string(REPLACE "." "\\." header_line "${header_name}")
+regex_literal("${header_name}" header_pattern)
 # Where the compiler's message shows a line of the header: header.h:5:5 (GNU), header.h(5) (MSVC).
-string(APPEND header_line "(:|\\()[0-9]+")
+set(header_line "${header_pattern}(:|\\()[0-9]+")
 
 # The command that compiles a source of `library` for its syntax alone, as the build compiles it,
 # with the header forced in, less the source itself.
@@ -78,7 +79,7 @@ foreach(library IN LISTS LIBRARIES)
     endif()
     string(STRIP "${said}" said)
     string(REPLACE "\n" "\n    " said "${said}")
-    if(said MATCHES "${header_name}")
+    if(said MATCHES "${header_pattern}")
       string(APPEND failures "\n  ${source}: main must take no parameters, and its main takes "
              "some; the compiler says:\n    ${said}")
     else()

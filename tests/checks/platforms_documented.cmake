@@ -2,7 +2,8 @@
 # presets of cmake/presets/ci.json that name a toolchain file, read by cmake/platforms.cmake): it
 # names each such preset, and the install lines of its sections "Windows" and "Linux on other
 # processors" name exactly the Debian packages that those presets' toolchain files name, no more
-# and no fewer. Run with `cmake -DSOURCE_DIR=<root> -P` this file.
+# and no fewer. Run with `cmake -DSOURCE_DIR=<root> [-DPAGE=<a copy of PLATFORMS.md>] -P` this
+# file.
 cmake_minimum_required(VERSION 3.25)
 
 include("${SOURCE_DIR}/cmake/markdown.cmake")
@@ -22,7 +23,10 @@ endfunction()
 
 platforms(presets presets)
 platforms(packages packages)
-file(READ "${SOURCE_DIR}/PLATFORMS.md" page)
+if(NOT DEFINED PAGE)
+  set(PAGE "${SOURCE_DIR}/PLATFORMS.md")
+endif()
+file(READ "${PAGE}" page)
 markdown_code_spans("${page}" spans)
 
 set(failures "")

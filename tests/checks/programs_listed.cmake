@@ -6,9 +6,11 @@
 # Run with `cmake -DPROGRAMS=<names> -DROOMS=<folders> -DSOURCE_DIR=<root> -P` this file.
 cmake_minimum_required(VERSION 3.25)
 
+include("${CMAKE_CURRENT_LIST_DIR}/../../cmake/escape.cmake")
 include("${CMAKE_CURRENT_LIST_DIR}/../verdict.cmake")
 
-file(GLOB entries RELATIVE "${SOURCE_DIR}" LIST_DIRECTORIES true "${SOURCE_DIR}/*")
+glob_literal("${SOURCE_DIR}" root)
+file(GLOB entries RELATIVE "${SOURCE_DIR}" LIST_DIRECTORIES true "${root}/*")
 set(unlisted "")
 foreach(entry IN LISTS entries)
   set(folder "${SOURCE_DIR}/${entry}")
@@ -19,6 +21,7 @@ foreach(entry IN LISTS entries)
      OR NOT EXISTS "${folder}/CMakeLists.txt")
     continue()
   endif()
+  glob_literal("${folder}" folder)
   file(GLOB_RECURSE sources "${folder}/*.cpp" "${folder}/*.cc" "${folder}/*.cxx")
   if(sources)
     list(APPEND unlisted "${entry}")

@@ -15,7 +15,7 @@ set(after_dashes OFF)
 math(EXPR last "${CMAKE_ARGC} - 1")
 foreach(index RANGE ${last})
   if(after_dashes)
-    # One argument stays one, a list of flags such as -DFLAGS=-O3;-DNDEBUG too.
+    # An argument may hold a list, as -DFLAGS=-O3;-DNDEBUG does: it stays one argument.
     string(REPLACE ";" "\\;" argument "${CMAKE_ARGV${index}}")
     list(APPEND command "${argument}")
   elseif(CMAKE_ARGV${index} STREQUAL "--")

@@ -5,6 +5,7 @@
 # [-DGIT=...] -P` this file.
 cmake_minimum_required(VERSION 3.25)
 
+include("${CMAKE_CURRENT_LIST_DIR}/../../cmake/escape.cmake")
 include("${CMAKE_CURRENT_LIST_DIR}/../verdict.cmake")
 
 # The project's files, as paths from SOURCE_DIR: in a git work tree, those a fresh clone would
@@ -23,7 +24,8 @@ if(GIT)
   endif()
 endif()
 if(NOT files)
-  file(GLOB_RECURSE found LIST_DIRECTORIES false RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*")
+  glob_literal("${SOURCE_DIR}" root)
+  file(GLOB_RECURSE found LIST_DIRECTORIES false RELATIVE "${SOURCE_DIR}" "${root}/*")
   file(RELATIVE_PATH binary_dir "${SOURCE_DIR}" "${BINARY_DIR}")
   foreach(file IN LISTS found)
     string(FIND "${file}" "${binary_dir}/" in_binary_dir)

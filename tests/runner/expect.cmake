@@ -6,6 +6,7 @@
 # CR LF.
 
 include("${CMAKE_CURRENT_LIST_DIR}/../verdict.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/lessons.cmake")
 
 if(NEWLINE STREQUAL "CRLF")
   set(eol "\r\n")

@@ -277,11 +277,9 @@ function(check_needs)
     skip("wine itself says on stderr that it cannot open a deleted working directory, and starts "
          "the program in the Windows folder instead")
   endif()
-  string(CONCAT wine_environment "under wine, a Windows program's environment is one that "
-                "wine builds itself, from its own variables and its prefix's settings, never an "
-                "empty one")
   if(ENVIRONMENT STREQUAL "empty" AND TARGET_WINDOWS AND NOT CMAKE_HOST_WIN32)
-    skip("${wine_environment}")
+    skip("under wine, a Windows program's environment is one that wine builds itself, from its "
+         "own variables and its prefix's settings, never an empty one")
   elseif(ENVIRONMENT STREQUAL "empty" AND SANITIZED AND DEFINED ENV{LSAN_OPTIONS})
     skip("the leak checker takes the suppressions of the blocks that the program keeps to its end "
          "on purpose from LSAN_OPTIONS, which an empty environment does not hold")
@@ -302,11 +300,19 @@ function(check_needs)
     require_launcher()
   endif()
   if(ENVIRONMENT STREQUAL "empty" AND CMAKE_HOST_WIN32)
-    # A Windows host that is wine itself (as CI's is), which the launcher tells.
+    # Windows starts a program with an empty environment block, and the case runs; a Windows host
+    # that is wine itself (as CI's is) does not, which the launcher tells, in its own words.
     execute_process(COMMAND "${LAUNCHER}" --empty-environment -- "${CMAKE_COMMAND}" -E true
-                    RESULT_VARIABLE emptied OUTPUT_QUIET ERROR_QUIET)
+                    RESULT_VARIABLE emptied ERROR_VARIABLE why OUTPUT_QUIET)
     if(NOT emptied EQUAL 0)
-      skip("${wine_environment}")
+      # Its own line, apart from any that wine writes.
+      if(why MATCHES "(^|\n)launcher: ([^\n]*)")
+        set(why "${CMAKE_MATCH_2}")
+      else()
+        set(why "it ended with ${emptied}")
+      endif()
+      skip("on this Windows host, the launcher cannot start a program with an empty environment: "
+           "${why}")
     endif()
   endif()
   if(DEFINED STACK_LIMIT)

@@ -14,6 +14,8 @@
 //   --line-in-two-writes        writes its line twice, in two writes that split the second;
 //   --bold-on-terminal          writes the lines it is asked for in bold where stdout is a
 //                               terminal;
+//   --write-text=TEXT           writes TEXT to stdout, in one write, each \n in it a line end, as a
+//                               program gone wrong might have written its listing;
 //   --stderr-line=TEXT          writes TEXT and a line end to stderr;
 //   --exit=N                    ends with status N;
 //   --exit-on-rerun=N           ends with status N when its report already holds an earlier run;
@@ -512,6 +514,20 @@ int less_far_with_more_memory() {
   return 0;
 }
 
+// Returns `text` with each two characters \n in it made a line end.
+std::string with_line_ends(std::string_view text) {
+  std::string result;
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    if (text.substr(at, 2) == "\\n") {
+      result += '\n';
+      ++at;
+    } else {
+      result += text[at];
+    }
+  }
+  return result;
+}
+
 // What the probe's own arguments ask of it.
 struct Asked {
   bool write_line = false;
@@ -524,6 +540,7 @@ struct Asked {
   int status = 0;
   std::optional<int> status_on_rerun;
   std::optional<std::string> stderr_line;
+  std::optional<std::string> text_to_write;
   std::optional<std::string> file_to_read;
   std::optional<std::string> file_to_leave;
   std::optional<std::string> report_path;
@@ -544,6 +561,8 @@ void take(std::string_view argument, Asked& asked) {
     asked.blocks_to_keep = number(*count);
   } else if (const auto text = value_of(argument, "--stderr-line=")) {
     asked.stderr_line = std::string(*text);
+  } else if (const auto written = value_of(argument, "--write-text=")) {
+    asked.text_to_write = with_line_ends(*written);
   } else if (const auto code = value_of(argument, "--exit=")) {
     asked.status = number(*code);
   } else if (const auto code_on_rerun = value_of(argument, "--exit-on-rerun=")) {
@@ -593,6 +612,9 @@ std::string write_lines(const Asked& asked) {
     const std::size_t split = shown.size() + (shown.size() / 2);
     const std::string first = stdout_write(all.substr(0, split));
     report += "stdout writes: " + first + ", " + stdout_write(all.substr(split)) + "\n";
+  }
+  if (asked.text_to_write) {
+    report += "stdout write: " + stdout_write(*asked.text_to_write) + "\n";
   }
   if (asked.stderr_line) {
     std::fputs((*asked.stderr_line + "\n").c_str(), stderr);

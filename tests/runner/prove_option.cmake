@@ -18,21 +18,31 @@ cmake_minimum_required(VERSION 3.25)
 include("${CMAKE_CURRENT_LIST_DIR}/options.cmake")
 include("${CMAKE_CURRENT_LIST_DIR}/launch.cmake")
 include("${CMAKE_CURRENT_LIST_DIR}/expect.cmake")
-
-# Sets `out_var` to `text` with each character that a regular expression gives a meaning escaped.
-function(literal text out_var)
-  string(REGEX REPLACE "([][.*+?^$()|\\\\])" "\\\\\\1" text "${text}")
-  set(${out_var} "${text}" PARENT_SCOPE)
-endfunction()
+include("${CMAKE_CURRENT_LIST_DIR}/../../cmake/escape.cmake")
 
 # Sets `out_var` to a pattern of the quoted path `path` as the probe reports it. A Windows program
-# names a path with backslashes, which the report escapes, and with a drive, which under wine is Z:
-# for this machine's root.
+# names a path with a drive, which under wine is Z: for this machine's root, and with backslashes,
+# which the report escapes; its lines are matched with those read as slashes (windows_slashes). The
+# pattern has no group of its own, so that a path of any depth makes one that compiles: CMake
+# allows nine.
 function(reported_path path out_var)
-  literal("${path}" pattern)
-  string(REGEX REPLACE "^([A-Za-z]:)?/" "([A-Za-z]:)?/" pattern "${pattern}")
-  string(REPLACE "/" "(/|\\\\\\\\)" pattern "\"${pattern}\"")
-  set(${out_var} "${pattern}" PARENT_SCOPE)
+  if(TARGET_WINDOWS)
+    string(REGEX REPLACE "^[A-Za-z]:/" "/" path "${path}")
+  endif()
+  regex_literal("${path}" pattern)
+  if(TARGET_WINDOWS)
+    string(PREPEND pattern "[A-Za-z]:")
+  endif()
+  set(${out_var} "\"${pattern}\"" PARENT_SCOPE)
+endfunction()
+
+# Sets `out_var` to the report's line `line` with each of its escaped backslashes read as a slash,
+# for a Windows program; for another, to the line as it is.
+function(windows_slashes line out_var)
+  if(TARGET_WINDOWS)
+    string(REPLACE "\\\\" "/" line "${line}")
+  endif()
+  set(${out_var} "${line}" PARENT_SCOPE)
 endfunction()
 
 # glibc writes its locale archive in the byte order of the machine it runs on, so a program of
@@ -124,7 +134,7 @@ if(DEFINED REPORT_SAYS)
   # A locale's name in quotes, as the probe reports a variable; "unset" where there is none.
   if(REPORT_SAYS MATCHES "<comma locale>")
     find_comma_locale()
-    literal("\"${comma_locale}\"" comma_locale)
+    regex_literal("\"${comma_locale}\"" comma_locale)
   endif()
   set(traced_locale "")
   if(REPORT_SAYS MATCHES "<traced locale>")
@@ -133,7 +143,7 @@ if(DEFINED REPORT_SAYS)
   if(traced_locale STREQUAL "")
     set(traced_locale unset)
   else()
-    literal("\"${traced_locale}\"" traced_locale)
+    regex_literal("\"${traced_locale}\"" traced_locale)
   endif()
   set(unmatched "")
   foreach(pattern IN LISTS REPORT_SAYS)
@@ -144,6 +154,7 @@ if(DEFINED REPORT_SAYS)
     set(found OFF)
     while(lines)
       list(POP_FRONT lines line)
+      windows_slashes("${line}" line)
       if(line MATCHES "^${pattern}$")
         set(found ON)
         break()

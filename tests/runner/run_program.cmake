@@ -51,4 +51,5 @@ if(RUNS GREATER 1)
   endforeach()
 endif()
 
+name_lesson()
 end_case(${measured})

@@ -61,6 +61,31 @@ function(refuse_call line why)
                                              "\n  system call not allowed (${why}): ${line}")
 endfunction()
 
+# Sets `out_var` to the lines of the trace `text`, a list. A semicolon would split a line there: it
+# is shown as strace -x shows a byte. And a list does not split between brackets that an element
+# opened: strace cuts a string at 32 bytes, which may cut a path between its brackets, as the
+# program's own name in the execve's arguments, "/tmp/my [1]"..., into "/tmp/my ["..., and that
+# would join the lines after it into one. Each bracket is held as a control character, which strace
+# never writes, until trace_line() gives the line back its brackets.
+function(trace_lines text out_var)
+  string(REPLACE ";" "\\x3b" text "${text}")
+  string(ASCII 1 open_bracket)
+  string(ASCII 2 close_bracket)
+  string(REPLACE "[" "${open_bracket}" text "${text}")
+  string(REPLACE "]" "${close_bracket}" text "${text}")
+  string(REGEX MATCHALL "[^\n]+" text "${text}")
+  set(${out_var} "${text}" PARENT_SCOPE)
+endfunction()
+
+# Sets `out_var` to the line `line` of trace_lines() with its brackets.
+function(trace_line line out_var)
+  string(ASCII 1 open_bracket)
+  string(ASCII 2 close_bracket)
+  string(REPLACE "${open_bracket}" "[" line "${line}")
+  string(REPLACE "${close_bracket}" "]" line "${line}")
+  set(${out_var} "${line}" PARENT_SCOPE)
+endfunction()
+
 # Judges the trace `calls_file` of the last run, as the list at the top of this file says, with
 # the program's libraries worked out from its ELF file. Sets `calls`, `call_kinds` and
 # `libraries` in the caller: how many calls the trace holds, how many kinds of call, and the
@@ -83,10 +108,8 @@ function(judge_system_calls calls_file program dynamic needed)
     refuse_call("no trace" "strace wrote none to ${calls_file}")
     return()
   endif()
-  # A semicolon would split the line in CMake's lists: it is shown as strace -x shows a byte.
   file(READ "${calls_file}" trace)
-  string(REPLACE ";" "\\x3b" trace "${trace}")
-  string(REGEX MATCHALL "[^\n]+" lines "${trace}")
+  trace_lines("${trace}" lines)
   # The descriptors the loader holds open on its cache or a library, which it may read and map.
   set(loader_fds "")
   set(kinds "")
@@ -99,6 +122,7 @@ function(judge_system_calls calls_file program dynamic needed)
   set(size_asked OFF)
   set(size_question "")
   foreach(line IN LISTS lines)
+    trace_line("${line}" line)
     # With -f, each line starts with the process's id. A line that is no finished call (a
     # signal, a call another process interrupted) has no place in a run of one process either.
     if(NOT line MATCHES "^([0-9]+ +)?([a-z0-9_]+)\\((.*)\\) += (.*)$")
