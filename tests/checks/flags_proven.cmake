@@ -73,8 +73,9 @@ foreach(kind IN LISTS KINDS)
     continue()
   endif()
   # GCC names the flag as [-Wshadow], or [-Werror=shadow] as an error; clang as [-Wshadow], or
-  # [-Werror,-Wshadow].
-  set(named "(${${kind}_NAMED})")
+  # [-Werror,-Wshadow]. GCC 13 and later name a flag that has levels with an "=" after it, as in
+  # [-Woverloaded-virtual=], and may name the level.
+  set(named "(${${kind}_NAMED})(=[0-9]*)?")
   set(as_error "\\[-W(error=|error,-W)${named}\\]")
   set(as_warning "\\[-W${named}\\]")
   if(NOT said MATCHES "${as_error}" AND NOT said MATCHES "${as_warning}")
