@@ -41,8 +41,9 @@ foreach(kind IN LISTS KINDS)
   if(said MATCHES "Building CXX object [^\n]*\n(.*)$")
     set(said "${CMAKE_MATCH_1}")
   endif()
-  # Less ninja's lines about its steps and the command it ran.
-  string(REGEX REPLACE "(^|\n)(\\[[0-9]+/[0-9]+\\]|FAILED:|ninja:|/[^\n]* -o )[^\n]*" "" said
+  # Less ninja's lines about its steps and the command it ran, which starts with a path in quotes
+  # where the path holds a space.
+  string(REGEX REPLACE "(^|\n)(\\[[0-9]+/[0-9]+\\]|FAILED:|ninja:|\"?/[^\n]* -o )[^\n]*" "" said
                        "${said}")
   string(STRIP "${said}" said)
   set(quoted "${said}")
