@@ -26,9 +26,12 @@ else()
     include(ExternalProject)
     set(launcher_dir "${CMAKE_CURRENT_BINARY_DIR}/launcher-host")
     set(launcher "${launcher_dir}/launcher${CMAKE_HOST_EXECUTABLE_SUFFIX}")
+    # No download: ExternalProject's own test that the source folder is not empty globs it, and
+    # so finds nothing in a folder whose path holds brackets.
     ExternalProject_Add(
       launcher
       SOURCE_DIR "${runner_dir}/../launcher"
+      DOWNLOAD_COMMAND ""
       BINARY_DIR "${launcher_dir}"
       CMAKE_ARGS "-DCMAKE_CXX_COMPILER=${HOST_CXX}" -DCMAKE_BUILD_TYPE=Release
                  "-DSTRICT_WARNINGS=${STRICT_WARNINGS}"
