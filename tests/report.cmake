@@ -561,7 +561,11 @@ function(rows_of text out_var)
 endfunction()
 if(not_run)
   list(LENGTH not_run count)
-  string(APPEND screen "Not run, ${count} cases (ctest counts these as failed): the whole report "
+  set(of "${count} cases")
+  if(count EQUAL 1)
+    set(of "1 case")
+  endif()
+  string(APPEND screen "Not run, ${of} (ctest counts these as failed): the whole report "
          "names them\n")
 endif()
 if(shown_findings GREATER 0)
