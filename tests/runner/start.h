@@ -1,0 +1,58 @@
+// How a case starts its program: the wrappers around it (the emulator, strace, valgrind, the
+// launcher), its environment, the file it starts from, and the stdin, stdout, stderr and working
+// directory it gets; and the start itself, on a POSIX machine and on Windows.
+#ifndef RUNNER_START_H
+#define RUNNER_START_H
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "judges.h"
+#include "needs.h"
+#include "settings.h"
+#include "verdict.h"
+
+namespace runner {
+
+// One start of a process.
+struct start {
+  enum class input { inherited, file };
+  enum class output { file, pipe, null_device, full_device, none };
+  std::vector<std::string> command;  // argv; command[0] is a path, or a name looked up on PATH
+  std::vector<std::pair<std::string, std::string>> environment;  // set over the runner's own
+  input in = input::inherited;
+  std::string stdin_path;
+  output out = output::file;  // pipe: a pipe the runner reads into stdout_path; none: left to
+  std::string stdout_path;    //   the launcher, which the command then starts with
+  std::string stderr_path;
+  std::string working_directory;  // "" for the runner's own
+  int timeout_seconds = 60;       // long enough for any platform's start-up, wine's included
+};
+
+// Starts the process, waits for it (stopping it at its timeout) and returns its exit status in
+// the words of run_result::status. Throws std::runtime_error when it cannot be started at all,
+// with the system's words.
+std::string run_process(const start& s);
+
+// The case's own files, in WORK_DIR, named by NAME.
+struct case_files {
+  std::string stdout_file, stderr_file, writes_trace, calls_trace, stdin_file, valgrind_log,
+      working_directory;
+};
+case_files files_of(const settings& s);
+
+// Runs the case's program once as its options say, with `environment` added to what they set
+// (the sweeps' allocator settings), and returns what it left behind; what the start itself must
+// leave (a working directory still empty, the text stdout appended to) is judged into `v`.
+run_result run_once(const settings& s, const machine& m,
+                    const std::vector<std::pair<std::string, std::string>>& environment,
+                    verdict& v);
+
+// Removes the locale variables from the runner's own environment, so that no program, and no
+// tool whose words the runner reads, takes the locale of whoever runs the tests.
+void forget_callers_locale();
+
+}  // namespace runner
+
+#endif
