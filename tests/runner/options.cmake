@@ -180,3 +180,35 @@ function(runner_pass_on list_var)
   endforeach()
   set(${list_var} "${passed}" PARENT_SCOPE)
 endfunction()
+
+# `write_options_header(<file>)`: writes the registry as the runner's C++ reads it: `option`, an
+# enumerator for each option by its name, and `options`, each one's name, kind and default, in
+# the registry's order. Code that names an option the registry no longer has does not compile.
+function(write_options_header file)
+  get_property(names GLOBAL PROPERTY runner_options)
+  set(enumerators "")
+  set(rows "")
+  foreach(name IN LISTS names)
+    get_property(kind GLOBAL PROPERTY runner_option_${name}_kind)
+    string(TOLOWER "${kind}" kind)
+    get_property(has_default GLOBAL PROPERTY runner_option_${name}_default SET)
+    get_property(default GLOBAL PROPERTY runner_option_${name}_default)
+    if(has_default)
+      set(has_default true)
+    else()
+      set(has_default false)
+    endif()
+    string(APPEND enumerators "  ${name},\n")
+    string(APPEND rows "    {option::${name}, \"${name}\", option_kind::${kind}, ${has_default}, "
+                       "\"${default}\"},\n")
+  endforeach()
+  string(CONCAT text
+                "// Written by the build from tests/runner/options.cmake, the registry of the "
+                "runner's options.\n#ifndef RUNNER_OPTIONS_H\n#define RUNNER_OPTIONS_H\n\n"
+                "namespace runner {\n\nenum class option_kind { flag, value, list };\n\n"
+                "enum class option {\n${enumerators}};\n\nstruct option_info {\n"
+                "  option id;\n  const char* name;\n  option_kind kind;\n  bool has_default;\n"
+                "  const char* default_value;\n};\n\ninline constexpr option_info options[] = {\n"
+                "${rows}};\n\n}  // namespace runner\n\n#endif\n")
+  file(CONFIGURE OUTPUT "${file}" CONTENT "${text}" @ONLY)
+endfunction()
