@@ -54,7 +54,7 @@ function(callgrind_cannot_count out_var)
       endif()
     endif()
     # Where the environment's TESTS_MUST_FIND names valgrind, as CI's does once its installs have
-    # run (tests/runner/launch.cmake reads it too), the machine has it: a count that cannot be
+    # run (the runner's needs.cpp reads it too), the machine has it: a count that cannot be
     # made is a fault.
     string(REGEX MATCH "(^|[ ,])valgrind([ ,]|$)" must_find "$ENV{TESTS_MUST_FIND}")
     if(why AND must_find)

@@ -1,5 +1,5 @@
-# How a case says that it failed, in the same words wherever it runs: the runner's entry points
-# (through runner/expect.cmake), the checks, the format checks and the bench. A failed case prints
+# How a case says that it failed, in the same words wherever it runs: the checks, the format checks
+# and the bench, as the runner's cases say it (runner/verdict.cpp). A failed case prints
 # its verdict, a line "FAILED: <case>: <what went wrong>" and under it, indented, each mismatch,
 # expected against got, and then ends as a passing script does. A `cmake -P` script of CMake 3.25
 # cannot end with an error status without "CMake Error at <file>:<line>" and a call stack around

@@ -1,10 +1,9 @@
-# How the build adds a case of the runner (the scripts beside this file): what every case is
-# given, the launcher it starts programs with when execute_process cannot set them up, the copies
-# of a program whose allocations fail, and the shapes of a start that the cases and the proofs
-# share. Included by tests/CMakeLists.txt, so that its functions and variables reach every room.
-set(runner_dir "${CMAKE_CURRENT_LIST_DIR}")
-include("${runner_dir}/options.cmake")
-include("${runner_dir}/call.cmake")
+# How the build adds a case of the runner (the C++ beside this file): what every case is given,
+# the runner and its launcher, programs of the machine that runs the tests, the copies of a
+# program whose allocations fail, and the shapes of a start that the cases and the proofs share.
+# Included by tests/CMakeLists.txt, so that its functions and variables reach every room.
+include("${CMAKE_CURRENT_LIST_DIR}/program.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/call.cmake")
 if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
   set(target_windows ON)
   set(newline CRLF)
@@ -13,33 +12,39 @@ else()
   set(newline LF)
 endif()
 
-# The launcher, for the stdin, stdout and signals that the runner cannot set up itself, is a
-# program of the machine that runs the tests. In a cross build that machine does not run the
-# build's own programs, so the launcher is built there apart, with that machine's compiler.
+# The runner's parts, which its in-process tests link, are built for the build's own platform.
+add_runner_parts()
+# The runner and its launcher are programs of the machine that runs the tests. In a cross build
+# that machine does not run the build's own programs, so they are built there apart, with that
+# machine's compiler; without one, no black-box case can run.
 if(NOT CMAKE_CROSSCOMPILING)
-  add_subdirectory("${runner_dir}/../launcher" launcher)
+  add_runner_program()
+  add_subdirectory("${runner_source_dir}/../launcher" launcher)
+  set(runner "$<TARGET_FILE:runner>")
   set(launcher "$<TARGET_FILE:launcher>")
 else()
   find_program(HOST_CXX NAMES c++ g++ clang++
                DOC "The C++ compiler of the machine that runs the tests")
   if(HOST_CXX)
     include(ExternalProject)
-    set(launcher_dir "${CMAKE_CURRENT_BINARY_DIR}/launcher-host")
-    set(launcher "${launcher_dir}/launcher${CMAKE_HOST_EXECUTABLE_SUFFIX}")
+    set(host_dir "${CMAKE_CURRENT_BINARY_DIR}/runner-host")
+    set(runner "${host_dir}/runner${CMAKE_HOST_EXECUTABLE_SUFFIX}")
+    set(launcher "${host_dir}/launcher/launcher${CMAKE_HOST_EXECUTABLE_SUFFIX}")
     # No download: ExternalProject's own test that the source folder is not empty globs it, and
     # so finds nothing in a folder whose path holds brackets.
     ExternalProject_Add(
-      launcher
-      SOURCE_DIR "${runner_dir}/../launcher"
+      runner_host
+      SOURCE_DIR "${runner_source_dir}/host"
       DOWNLOAD_COMMAND ""
-      BINARY_DIR "${launcher_dir}"
+      BINARY_DIR "${host_dir}"
       CMAKE_ARGS "-DCMAKE_CXX_COMPILER=${HOST_CXX}" -DCMAKE_BUILD_TYPE=Release
                  "-DSTRICT_WARNINGS=${STRICT_WARNINGS}"
                  "-DCMAKE_COMPILE_WARNING_AS_ERROR=${CMAKE_COMPILE_WARNING_AS_ERROR}"
       INSTALL_COMMAND ""
       BUILD_ALWAYS ON
-      BUILD_BYPRODUCTS "${launcher}")
+      BUILD_BYPRODUCTS "${runner}" "${launcher}")
   else()
+    set(runner "")
     set(launcher "")
   endif()
 endif()
@@ -49,15 +54,15 @@ endif()
 # program replace malloc and still reach its own, and only when the program is linked dynamically;
 # the sanitizers bring allocators of their own. Where failing_malloc cannot be built,
 # no_failing_malloc says why.
-add_library(failing_new OBJECT "${runner_dir}/failing_new.cpp")
+add_library(failing_new OBJECT "${runner_source_dir}/failing_new.cpp")
 target_link_libraries(failing_new PRIVATE project_warnings)
 # getenv and fopen are the standard's; MSVC would have its own _s functions used instead.
 target_compile_definitions(failing_new PRIVATE $<$<CXX_COMPILER_ID:MSVC>:_CRT_SECURE_NO_WARNINGS>)
 include(CheckCXXSourceCompiles)
-file(READ "${runner_dir}/failing_malloc.cpp" failing_malloc_source)
+file(READ "${runner_source_dir}/failing_malloc.cpp" failing_malloc_source)
 check_cxx_source_compiles("${failing_malloc_source}\nint main() { return 0; }" MALLOC_REPLACEABLE)
 if(MALLOC_REPLACEABLE AND NOT SANITIZE)
-  add_library(failing_malloc OBJECT "${runner_dir}/failing_malloc.cpp")
+  add_library(failing_malloc OBJECT "${runner_source_dir}/failing_malloc.cpp")
   target_link_libraries(failing_malloc PRIVATE project_warnings)
 elseif(SANITIZE)
   set(no_failing_malloc "the sanitizers replace malloc themselves")
@@ -81,9 +86,9 @@ function(add_failing_copies target objects)
 endfunction()
 
 # `add_runner_case(<entry point> <name> <program target> <listing> [<option>...])`: a case that
-# runs the runner's entry point (run_program, sweep or prove_option)
-# on the program, with the options written as keywords, each followed by its values, and with what
-# the build gives every case. The listing due on stdout is that of the program named <listing>, or
+# runs the runner's entry point (run_program, sweep, prove_option or prove_fails_with) on the
+# program, with the options written as keywords, each followed by its values, and with what the
+# build gives every case. The listing due on stdout is that of the program named <listing>, or
 # the file <listing> when that is a path.
 function(add_runner_case entry name program listing)
   runner_keywords(${entry} flags values lists)
@@ -91,30 +96,37 @@ function(add_runner_case entry name program listing)
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "${name}: not an option of ${entry}: ${arg_UNPARSED_ARGUMENTS}")
   endif()
-  set(options "")
-  foreach(option IN LISTS flags values lists)
-    if(option IN_LIST flags AND NOT arg_${option})
-      continue()
-    endif()
-    if(DEFINED arg_${option})
-      # A list stays one option: its semicolons come back only when the test is generated.
-      string(REPLACE ";" "$<SEMICOLON>" value "${arg_${option}}")
-      list(APPEND options "-D${option}=${value}")
-    endif()
-  endforeach()
-  if(launcher)
-    list(APPEND options "-DLAUNCHER=${launcher}")
+  if(NOT runner)
+    add_test(NAME ${name} COMMAND "${CMAKE_COMMAND}" -E echo
+                                  "SKIPPED: the runner was not built: no C++ compiler for this "
+                                  "machine itself")
+    judged_by_verdict(${name})
+    return()
   endif()
   set(expect_stdout "${listing}")
   if(NOT IS_ABSOLUTE "${listing}")
     set(expect_stdout "${expected_dir}/${listing}.txt")
   endif()
-  add_test(NAME ${name}
-           COMMAND "${CMAKE_COMMAND}" "-DPROGRAM=$<TARGET_FILE:${program}>"
-                   "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}" "-DEXPECT_STDOUT=${expect_stdout}"
-                   "-DNEWLINE=${newline}" "-DTARGET_WINDOWS=${target_windows}"
-                   "-DSANITIZED=${SANITIZE}" "-DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}"
-                   "-DNAME=${name}" ${options} -P "${runner_dir}/${entry}.cmake")
+  # One argument for each option, and for each element of a list, an empty one included.
+  set(options "PROGRAM=$<TARGET_FILE:${program}>")
+  foreach(element IN LISTS CMAKE_CROSSCOMPILING_EMULATOR)
+    list(APPEND options "EMULATOR=${element}")
+  endforeach()
+  list(APPEND options "EXPECT_STDOUT=${expect_stdout}" "NEWLINE=${newline}"
+       "TARGET_WINDOWS=${target_windows}" "SANITIZED=${SANITIZE}"
+       "WORK_DIR=${CMAKE_CURRENT_BINARY_DIR}" "NAME=${name}" "LAUNCHER=${launcher}")
+  foreach(option IN LISTS flags values lists)
+    if(option IN_LIST flags AND arg_${option})
+      list(APPEND options "${option}=ON")
+    elseif(option IN_LIST lists AND DEFINED arg_${option})
+      foreach(element IN LISTS arg_${option})
+        list(APPEND options "${option}=${element}")
+      endforeach()
+    elseif(option IN_LIST values AND DEFINED arg_${option})
+      list(APPEND options "${option}=${arg_${option}}")
+    endif()
+  endforeach()
+  add_test(NAME ${name} COMMAND "${runner}" ${entry} ${options})
   judged_by_verdict(${name})
   if(SANITIZE AND "strace" IN_LIST arg_NEEDS)
     # The leak checker cannot run under ptrace; the other sanitizer checks still do.
@@ -123,7 +135,7 @@ function(add_runner_case entry name program listing)
   endif()
 endfunction()
 
-# `add_run_test(<name> <program target> [<option>...])`: a case of run_program.cmake.
+# `add_run_test(<name> <program target> [<option>...])`: a case of the entry point run_program.
 function(add_run_test name program)
   set(arguments run_program ${name} ${program} ${program})
   if(ARGC GREATER 2)

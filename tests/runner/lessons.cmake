@@ -1,7 +1,6 @@
-# Names the lesson of a failed case: the first of tests/lessons.txt whose conditions the last run
-# meets, which end_case() prints right under the verdict's first line. Included by the entry
-# points, through expect.cmake, which gives it the listing due (EXPECT_STDOUT) and the last run
-# (`out`, `err`, as hex).
+# The lessons of tests/lessons.txt as the build reads them, to give each lesson the case that proves
+# it (CMakeLists.txt beside this file); the runner reads the same file as a case fails, to name the
+# lesson of its run (lessons.cpp).
 
 set(lessons_file "${CMAKE_CURRENT_LIST_DIR}/../lessons.txt")
 
@@ -34,56 +33,4 @@ function(read_lessons file)
     endif()
   endforeach()
   set(lessons "${names}" PARENT_SCOPE)
-endfunction()
-
-# Sets `out_var` to the bytes of `hex` as visible() shows them, with a CR before a line end left
-# out, so that a lesson reads alike on a terminal and on Windows.
-function(shown_as_lf hex out_var)
-  visible("${hex}" shown)
-  string(REPLACE "\\r\\n" "\\n" shown "${shown}")
-  set(${out_var} "${shown}" PARENT_SCOPE)
-endfunction()
-
-# Records the lesson of the failed case, where one holds, for end_case(): "<says> (<see>)".
-function(name_lesson)
-  get_property(failures GLOBAL PROPERTY case_failures)
-  if("${failures}" STREQUAL "")
-    return()
-  endif()
-  get_property(notes GLOBAL PROPERTY case_notes)
-  get_property(finding GLOBAL PROPERTY case_any_finding)
-  string(JOIN "\n" verdict "${finding}" "${failures}" ${notes})
-  get_filename_component(listing_program "${EXPECT_STDOUT}" NAME_WE)
-  get_filename_component(listings "${EXPECT_STDOUT}" DIRECTORY)
-  shown_as_lf("${out}" shown_out)
-  shown_as_lf("${err}" shown_err)
-  read_lessons("${lessons_file}")
-  foreach(lesson IN LISTS lessons)
-    string(REPLACE " " ";" programs "${lesson_${lesson}_listing}")
-    if(NOT listing_program IN_LIST programs)
-      continue()
-    endif()
-    if(DEFINED lesson_${lesson}_stdout-is)
-      file(READ "${listings}/${lesson_${lesson}_stdout-is}.txt" other HEX)
-      shown_as_lf("${other}" shown_other)
-      if(NOT shown_out STREQUAL shown_other)
-        continue()
-      endif()
-    endif()
-    if(DEFINED lesson_${lesson}_output-has)
-      string(FIND "${shown_out}" "${lesson_${lesson}_output-has}" on_stdout)
-      string(FIND "${shown_err}" "${lesson_${lesson}_output-has}" on_stderr)
-      if(on_stdout EQUAL -1 AND on_stderr EQUAL -1)
-        continue()
-      endif()
-    endif()
-    if(DEFINED lesson_${lesson}_verdict-has)
-      string(FIND "${verdict}" "${lesson_${lesson}_verdict-has}" in_verdict)
-      if(in_verdict EQUAL -1)
-        continue()
-      endif()
-    endif()
-    set_property(GLOBAL PROPERTY case_lesson "${lesson_${lesson}_says} (${lesson_${lesson}_see})")
-    return()
-  endforeach()
 endfunction()

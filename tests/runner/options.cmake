@@ -1,11 +1,13 @@
 # The runner's options, each written once: its name, its kind, the entry points that take it, its
-# default and what it means. add_case.cmake reads them to give each kind of case its keywords;
-# each entry point reads them to take its -D settings, with their defaults.
+# default and what it means. add_case.cmake reads them to give each kind of case its keywords, and
+# the build writes them as the header through which the runner's C++ names them and takes their
+# defaults (write_options_header, below).
 #
 # `runner_option(<name> <kind> <takers> [<default>])`:
 #   kind    FLAG (ON, or not given), VALUE or LIST (whose empty elements count: "" is an argument)
 #   takers  a list of the entry points that take it, by their names (run_program, sweep,
-#           prove_option); or case, for what the build gives every case itself
+#           prove_option, as entries.h names them); or case, for what the build gives every case
+#           itself
 #   default what an entry point takes when the option is not given; none when left out
 
 function(runner_option name kind takers)
@@ -91,7 +93,7 @@ runner_option(KEPT_BLOCKS VALUE run_program 0)
 # ON: also demand that each write to stdout carries exactly one whole line.
 runner_option(TRACE_WRITES FLAG run_program)
 # ON: also run it under strace -f and demand that its whole process tree makes only the system
-# calls of a program that reads nothing of the world (system_calls.cmake holds the list). LC_ALL
+# calls of a program that reads nothing of the world (system_calls.cpp holds the list). LC_ALL
 # and LANG name a locale that the machine has (C.UTF-8 where it is there), so that a program
 # that takes its locale from the environment opens that locale's files, which the list refuses.
 runner_option(TRACE_CALLS FLAG run_program)
@@ -121,7 +123,7 @@ runner_option(LINES_WHEN_FAILED LIST sweep)
 runner_option(EXHAUSTED_STDERR VALUE sweep)
 runner_option(EXHAUSTED_STATUS VALUE sweep)
 
-# What a proof of an option (prove_option.cmake) takes besides the options of the entry point it
+# What a proof of an option (prove.cpp) takes besides the options of the entry point it
 # runs, which it takes too: the entry point; the patterns that the probe's report must match, in
 # order; a pattern that the entry point's output must match as it fails (not given: it must pass);
 # and ON to run the entry point with nothing on its PATH.
@@ -148,37 +150,6 @@ function(runner_keywords taker flags_var values_var lists_var)
   set(${flags_var} "${FLAG}" PARENT_SCOPE)
   set(${values_var} "${VALUE}" PARENT_SCOPE)
   set(${lists_var} "${LIST}" PARENT_SCOPE)
-endfunction()
-
-# `runner_defaults()`: gives each option that was not set its default, in the caller's scope. An
-# entry point takes them all, so its shared parts can read any option.
-macro(runner_defaults)
-  get_property(_runner_names GLOBAL PROPERTY runner_options)
-  foreach(_runner_name IN LISTS _runner_names)
-    get_property(_runner_has_default GLOBAL PROPERTY runner_option_${_runner_name}_default SET)
-    if(NOT DEFINED ${_runner_name} AND _runner_has_default)
-      get_property(${_runner_name} GLOBAL PROPERTY runner_option_${_runner_name}_default)
-    endif()
-  endforeach()
-endmacro()
-
-# `runner_pass_on(<list variable> <taker>...)`: appends to the list, as -D<option>=<value>
-# arguments, each option of the takers (as runner_keywords names them) that is set in the caller,
-# so that a script can start another entry point with the options it was itself given: a list's
-# semicolons escaped, so that its elements stay one argument when call_with passes them on, and
-# its empty elements kept.
-function(runner_pass_on list_var)
-  set(passed "${${list_var}}")
-  foreach(taker IN LISTS ARGN)
-    runner_keywords(${taker} flags values lists)
-    foreach(option IN LISTS flags values lists)
-      if(DEFINED ${option})
-        string(REPLACE ";" "\\;" value "${${option}}")
-        list(APPEND passed "-D${option}=${value}")
-      endif()
-    endforeach()
-  endforeach()
-  set(${list_var} "${passed}" PARENT_SCOPE)
 endfunction()
 
 # `write_options_header(<file>)`: writes the registry as the runner's C++ reads it: `option`, an
