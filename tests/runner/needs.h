@@ -4,6 +4,8 @@
 #define RUNNER_NEEDS_H
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "settings.h"
 #include "verdict.h"
@@ -19,13 +21,15 @@ struct case_ended {};
 
 // What the case found on the machine for its options.
 struct machine {
-  std::string strace;         // the tools it runs, found on PATH
+  std::string strace;  // the tools it runs, found on PATH
   std::string valgrind;
   std::string comma_locale;   // LOCALE comma: a locale whose decimal point is a comma
   std::string traced_locale;  // TRACE_CALLS: the locale a traced case names ("" for none)
   std::string emulator_name;  // wine, qemu-aarch64, ...; "" for none
 };
 
+// Whether the case's program runs under an emulator (EMULATOR names one).
+bool has_emulator(const settings& s);
 // The emulator's name, as the verdicts and the options that depend on it name it.
 std::string emulator_name(const settings& s);
 
@@ -37,6 +41,65 @@ machine check_needs(const settings& s, verdict& v);
 // Ends a case whose own way of judging does not work on this machine: skipped, for `why` and the
 // first line of what the tool said; failed where TESTS_MUST_FIND is set.
 [[noreturn]] void method_fails(const std::string& why, const std::string& said, verdict& v);
+
+// What this machine is known to have, as `listed` (TESTS_MUST_FIND's value) names it, separated
+// by spaces or commas; throws usage_error for a name that is none of those a case can lack.
+std::vector<std::string> must_find_of(std::string_view listed);
+// The environment's TESTS_MUST_FIND, read as must_find_of() reads it.
+std::vector<std::string> must_find();
+
+// Ends the case for the lack of `need`, one of the names that TESTS_MUST_FIND takes: as skipped,
+// for `reason`; or, where TESTS_MUST_FIND names it, as failed, saying what the probe saw.
+[[noreturn]] void skip_for_lack(const std::string& need, const std::string& reason,
+                                const std::string& saw, verdict& v);
+
+// Whether the case starts its program through the launcher, for the stdin, stdout, signals,
+// argv[0], working directory, environment or stack limit that nothing else sets up.
+bool uses_launcher(const settings& s);
+
+// The locales to ask for a decimal comma, of those that `locale -a` lists: a few common ones
+// first, then every one, in its order.
+std::vector<std::string> comma_candidates(const std::vector<std::string>& listed);
+// The locale a traced case names, of those listed: C.UTF-8 where it is there, else the first
+// other but C and POSIX, which are built into the C library and open no file; "" for none.
+std::string traced_locale_of(const std::vector<std::string>& listed);
+// A locale of this machine whose decimal point is a comma; ends the case where it has none.
+std::string find_comma_locale(const settings& s, verdict& v);
+// The locale a traced case names, of this machine's ("" where it has none, or no `locale`).
+std::string find_traced_locale(const settings& s);
+
+// Whether strace's trace of the probe's writes shows one failed on purpose.
+bool writes_injected(std::string_view trace);
+// What `trace` (strace -f) shows of the opens of a file named *.known: each such line, and
+// whether a process other than the first opened `known_file` itself.
+struct known_opens {
+  std::vector<std::string> opens;
+  bool by_a_child = false;
+};
+known_opens opens_of_known(std::string_view trace, const std::string& known_file);
+
+// The probes' own processes: the runner started with one of these as its entry point.
+bool is_probe_entry(const std::string& entry);
+// Runs that entry: "echo WORD..." writes its words on a line; "cat FILE" writes the file's bytes;
+// "cat-in-child FILE" starts the runner's "cat FILE", a child, and ends as it ends.
+int run_probe_entry(const std::string& entry, const std::vector<std::string>& arguments);
+
+// Remembers how the runner was started, for where nothing better tells its own file.
+void remember_runner(const char* argv0);
+// The runner's own program file.
+std::string runner_program();
+
+// The lines of `text` as CMake's file(STRINGS) reads them: without their CRs, the empty ones left
+// out.
+std::vector<std::string> lines_of(std::string_view text);
+// The file's bytes ("" when it cannot be read).
+std::string read_file(const std::string& path);
+bool file_exists(const std::string& path);
+// The program that a command named `name` starts, by the PATH of the runner's environment; ""
+// where none is there.
+std::string find_on_path(const std::string& name);
+// Sets a variable of the runner's own environment, which every process it starts inherits.
+void set_environment(const std::string& name, const std::string& value);
 
 }  // namespace runner
 

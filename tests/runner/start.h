@@ -41,6 +41,10 @@ struct case_files {
       working_directory;
 };
 case_files files_of(const settings& s);
+// The path of the copy that PROGRAM_FILE copy starts: a file of another name, in a folder of the
+// case's own in the machine's temporary folder, named from the case's build folder and name, so
+// that the same case of two builds never shares one.
+std::string program_copy(const settings& s);
 
 // Runs the case's program once as its options say, with `environment` added to what they set
 // (the sweeps' allocator settings), and returns what it left behind; what the start itself must

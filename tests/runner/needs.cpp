@@ -1,0 +1,653 @@
+#include "needs.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <utility>
+
+#include "elf.h"
+#include "start.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace runner {
+
+namespace {
+
+#ifdef _WIN32
+constexpr bool host_windows = true;
+#else
+constexpr bool host_windows = false;
+#endif
+
+std::string runner_argv0;
+
+// What string(STRIP) leaves of `text`.
+std::string stripped(std::string_view text) {
+  constexpr std::string_view space = " \t\r\n\f\v";
+  const auto first = text.find_first_not_of(space);
+  if (first == std::string_view::npos) {
+    return "";
+  }
+  return std::string(text.substr(first, text.find_last_not_of(space) - first + 1));
+}
+
+std::string indented(std::string text, const std::string& indent) {
+  for (auto at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) {
+    text.insert(at + 1, indent);
+  }
+  return text;
+}
+
+std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
+  std::string text;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    text += (i == 0 ? "" : separator) + parts[i];
+  }
+  return text;
+}
+
+[[noreturn]] void skip(const std::string& reason) { throw case_skipped{reason}; }
+
+// A process that a probe starts: its exit status, as run_process words it (or the words it
+// could not be started in), and what it wrote, kept in the case's own files.
+struct captured {
+  std::string status;
+  std::string out;
+  std::string err;
+};
+
+captured run_captured(const settings& s, std::vector<std::string> command,
+                      std::vector<std::pair<std::string, std::string>> environment = {}) {
+  const std::string base = s.value(option::WORK_DIR) + "/" + s.value(option::NAME) + ".probe";
+  start probe;
+  probe.command = std::move(command);
+  probe.environment = std::move(environment);
+  probe.stdout_path = base + ".out";
+  probe.stderr_path = base + ".err";
+  std::remove(probe.stdout_path.c_str());
+  std::remove(probe.stderr_path.c_str());
+  captured c;
+  try {
+    c.status = run_process(probe);
+  } catch (const std::runtime_error& e) {
+    c.status = e.what();
+  }
+  c.out = read_file(probe.stdout_path);
+  c.err = read_file(probe.stderr_path);
+  return c;
+}
+
+// Finds `tool`, or ends the case for its lack: as skip_for_lack() does for `need`, when that is
+// given, or else as skipped.
+std::string require_tool(const std::string& tool, const std::string& need, verdict& v) {
+  std::string found = find_on_path(tool);
+  if (found.empty() && !need.empty()) {
+    const char* path = std::getenv("PATH");
+    skip_for_lack(need, tool + " is not installed",
+                  "no " + tool + " on PATH \"" + (path != nullptr ? path : "") + "\"", v);
+  } else if (found.empty()) {
+    skip(tool + " is not installed");
+  }
+  return found;
+}
+
+// Ends the case as failed when the launcher that the build was to make is not there, as when its
+// build failed (a lint build that went on past it): said plainly, in the same words for every case
+// that needs it, and not as the program's own fault, which a run without it would look like.
+void require_launcher(const settings& s, verdict& v) {
+  const std::string launcher = s.value(option::LAUNCHER);
+  if (!file_exists(launcher)) {
+    v.record("the launcher was not built, and this case needs it",
+             "\n  the launcher, " + launcher +
+                 ", which this case starts its program with, is not there: its build failed, or "
+                 "has not run (see the build's errors)");
+    throw case_ended{};
+  }
+}
+
+// A start of the launcher with `how`, around a process of the runner's own that ends at once.
+captured launcher_probe(const settings& s, const std::string& how) {
+  return run_captured(s, {s.value(option::LAUNCHER), how, "--", runner_program(), "echo"});
+}
+
+std::vector<std::string> listed_locales(const settings& s, const std::string& locale_tool) {
+  return lines_of(run_captured(s, {locale_tool, "-a"}).out);
+}
+
+// The probe asks for what the cases use, a write traced and failed on purpose, so that a tool of
+// the same name that cannot do it (Cygwin's strace) skips the case.
+void probe_strace(const settings& s, const std::string& strace, verdict& v) {
+  const std::string base = s.value(option::WORK_DIR) + "/" + s.value(option::NAME);
+  const std::string probe_file = base + ".probe";
+  std::remove(probe_file.c_str());
+  const captured c =
+      run_captured(s, {strace, "-qq", "-o", probe_file, "-e", "trace=write,writev", "-e",
+                       "inject=write,writev:error=ENOSPC", runner_program(), "echo", "probe"});
+  const bool traced = file_exists(probe_file);
+  const std::string trace = traced ? read_file(probe_file) : "no trace";
+  if (!traced || !writes_injected(trace)) {
+    skip_for_lack("strace", "strace cannot trace and fail a process's writes here",
+                  strace + " ended with " + c.status + ": " + stripped(c.err + " " + trace), v);
+  }
+}
+
+// The traced case's own way, strace -f into a file, shown on a process tree known to fail its
+// judge: a child that opens a file. A strace that records no such open by a process other than
+// the first, as one that does not follow children, would pass a program whatever its children
+// did.
+void probe_strace_follows(const settings& s, const std::string& strace, verdict& v) {
+  const std::string base = s.value(option::WORK_DIR) + "/" + s.value(option::NAME);
+  const std::string known_file = base + ".known";
+  const std::string known_trace = base + ".known.trace";
+  std::ofstream(known_file, std::ios::binary) << "known\n";
+  std::remove(known_trace.c_str());
+  const captured c = run_captured(
+      s, {strace, "-f", "-qq", "-o", known_trace, runner_program(), "cat-in-child", known_file});
+  const known_opens seen = opens_of_known(read_file(known_trace), known_file);
+  if (!seen.by_a_child) {
+    skip_for_lack("strace",
+                  "strace -f records no child's open of a file here, as the traced case needs",
+                  strace + " -f ended with " + c.status + ", saying \"" + stripped(c.err) +
+                      "\", and traced these opens of the file: " + joined(seen.opens, ";"),
+                  v);
+  }
+}
+
+void check_strace(const settings& s, machine& m, verdict& v) {
+  const bool trace_calls = s.flag(option::TRACE_CALLS);
+  const bool target_windows = s.flag(option::TARGET_WINDOWS);
+  if (host_windows) {
+    skip("strace traces Linux system calls, and this host is Windows");
+  } else if (trace_calls && target_windows) {
+    skip(
+        "under wine, the trace would hold wine's own calls, its server, its threads and the "
+        "Windows DLLs it loads, not the program's alone");
+  } else if (trace_calls && has_emulator(s)) {
+    skip("under " + m.emulator_name +
+         ", the trace would hold the emulator's own calls, which map the program and start "
+         "threads of its own, not the program's alone");
+  } else if (trace_calls && s.flag(option::SANITIZED)) {
+    skip(
+        "the sanitizers' runtimes read /proc/self/maps, /proc/self/environ and "
+        "/proc/self/cmdline as the program starts, and the leak checker clones a task of its "
+        "own: the trace would be theirs, not the program's alone");
+  } else if (target_windows) {
+    skip(
+        "under wine, the program's writes reach stdout through a descriptor of wine's own, "
+        "among some 11,000 system calls of wine's own in each run, so strace cannot pick out "
+        "the writes to stdout that the case counts and fails");
+  }
+  m.strace = require_tool("strace", "strace", v);
+  probe_strace(s, m.strace, v);
+  if (trace_calls) {
+    probe_strace_follows(s, m.strace, v);
+  }
+}
+
+void check_valgrind(const settings& s, machine& m, verdict& v) {
+  if (host_windows) {
+    skip("valgrind runs on Linux and macOS, and this host is Windows");
+  } else if (has_emulator(s)) {
+    skip("valgrind would check " + m.emulator_name + ", not the program it runs");
+  }
+  m.valgrind = require_tool("valgrind", "valgrind", v);
+  if (!has_dynamic_loader(s.value(option::PROGRAM))) {
+    skip(
+        "a statically linked program: valgrind cannot put its allocator in it, so would see "
+        "none of its blocks");
+  }
+}
+
+void check_needed(const settings& s, machine& m, verdict& v) {
+  std::vector<std::string> needs = s.list(option::NEEDS);
+  if (s.flag(option::MEMCHECK)) {
+    needs.emplace_back("valgrind");
+  }
+  for (const std::string& need : needs) {
+    if (need == "strace") {
+      check_strace(s, m, v);
+    } else if (need == "valgrind") {
+      check_valgrind(s, m, v);
+    } else if (need == "sigpipe" && s.flag(option::TARGET_WINDOWS)) {
+      skip("Windows has no SIGPIPE: there a vanished reader only fails the write");
+    } else if (need == "dev-full" && !file_exists("/dev/full")) {
+      if (host_windows) {
+        skip("Windows has no /dev/full, a device that is always full");
+      }
+      skip_for_lack(need, "this machine has no /dev/full", "no file /dev/full", v);
+    }
+  }
+}
+
+// The options that shape a start and must agree with each other.
+void check_shapes(const settings& s) {
+  const std::string out = s.value(option::STDOUT);
+  const std::string err = s.value(option::STDERR);
+  const std::string in = s.value(option::STDIN);
+  if (err == "terminal" && out != "terminal") {
+    throw usage_error("STDERR terminal is stdout's terminal, and needs STDOUT terminal");
+  } else if (err != "file" && err != "terminal") {
+    throw usage_error("unknown STDERR '" + err + "'");
+  }
+  if (s.given(option::TERMINAL_SIZE)) {
+    const std::string size = s.value(option::TERMINAL_SIZE);
+    if (!std::regex_match(size, std::regex("[1-9][0-9]*x[1-9][0-9]*"))) {
+      throw usage_error("TERMINAL_SIZE '" + size + "' is not COLUMNSxROWS, such as 80x24");
+    } else if (in != "terminal" && out != "terminal") {
+      throw usage_error(
+          "TERMINAL_SIZE is the size of a terminal, and needs STDIN or STDOUT terminal");
+    }
+  }
+}
+
+void check_terminal(const settings& s, verdict& v) {
+  if (s.value(option::STDIN) != "terminal" && s.value(option::STDOUT) != "terminal") {
+    return;
+  }
+  if (host_windows) {
+    skip("the launcher opens a terminal with posix_openpt, which Windows lacks");
+  } else if (s.flag(option::TARGET_WINDOWS)) {
+    skip(
+        "under wine, a terminal is the Windows console's, whose output wine writes with "
+        "control sequences of its own, not the program's bytes alone");
+  } else if (!s.value(option::LAUNCHER).empty()) {
+    require_launcher(s, v);
+    // A machine without pseudo-terminals (no /dev/pts, say) gives the launcher none.
+    const captured c = launcher_probe(s, "--stdout=terminal");
+    if (c.status != "0") {
+      const std::string why = stripped(c.err);
+      skip_for_lack("terminal", "the launcher cannot open a terminal on this machine: " + why,
+                    s.value(option::LAUNCHER) + " --stdout=terminal ended with " + c.status +
+                        ", saying \"" + why + "\"",
+                    v);
+    }
+  }
+}
+
+void check_platform(const settings& s) {
+  const bool target_windows = s.flag(option::TARGET_WINDOWS);
+  const std::string directory = s.value(option::WORKING_DIRECTORY);
+  const std::string environment = s.value(option::ENVIRONMENT);
+  if (s.given(option::INVOKED_AS) && target_windows && !host_windows) {
+    skip(
+        "wine gives a Windows program the path it starts as its argv[0], whatever the launcher "
+        "names");
+  }
+  if (directory == "deleted" && host_windows) {
+    skip("Windows does not remove a folder that is a process's working directory");
+  } else if (directory == "deleted" && target_windows) {
+    skip(
+        "wine itself says on stderr that it cannot open a deleted working directory, and starts "
+        "the program in the Windows folder instead");
+  }
+  if (environment == "empty" && target_windows && !host_windows) {
+    skip(
+        "under wine, a Windows program's environment is one that wine builds itself, from its "
+        "own variables and its prefix's settings, never an empty one");
+  } else if (environment == "empty" && s.flag(option::SANITIZED) &&
+             std::getenv("LSAN_OPTIONS") != nullptr) {
+    skip(
+        "the leak checker takes the suppressions of the blocks that the program keeps to its end "
+        "on purpose from LSAN_OPTIONS, which an empty environment does not hold");
+  } else if (environment != "inherited" && environment != "empty") {
+    throw usage_error("unknown ENVIRONMENT '" + environment + "'");
+  }
+  const std::string program_file = s.value(option::PROGRAM_FILE);
+  if (program_file != "built" && program_file != "copy") {
+    throw usage_error("unknown PROGRAM_FILE '" + program_file + "'");
+  }
+  if (s.given(option::STACK_LIMIT) && s.value(option::STACK_LIMIT) != "unlimited") {
+    throw usage_error("unknown STACK_LIMIT '" + s.value(option::STACK_LIMIT) + "'");
+  } else if (s.given(option::STACK_LIMIT) && target_windows) {
+    skip("a Windows program's stack size is written in its own file, not set by what starts it");
+  }
+}
+
+void check_launcher(const settings& s, verdict& v) {
+  if (uses_launcher(s) && s.value(option::LAUNCHER).empty()) {
+    skip("the launcher was not built: no C++ compiler for this machine itself");
+  } else if (uses_launcher(s)) {
+    require_launcher(s, v);
+  }
+  if (s.value(option::ENVIRONMENT) == "empty" && host_windows) {
+    // Windows starts a program with an empty environment block, and the case runs; a Windows host
+    // that is wine itself (as CI's is) does not, which the launcher tells, in its own words.
+    const captured c = launcher_probe(s, "--empty-environment");
+    if (c.status != "0") {
+      // Its own line, apart from any that wine writes.
+      std::smatch own;
+      const std::string why = std::regex_search(c.err, own, std::regex("(^|\n)launcher: ([^\n]*)"))
+                                  ? own[2].str()
+                                  : "it ended with " + c.status;
+      skip("on this Windows host, the launcher cannot start a program with an empty environment: " +
+           why);
+    }
+  }
+  if (s.given(option::STACK_LIMIT)) {
+    // A machine whose hard limit is finite, and already the limit, lets no unprivileged process
+    // raise it.
+    const captured c = launcher_probe(s, "--unlimited-stack");
+    if (c.status != "0") {
+      skip("the launcher cannot raise the stack limit on this machine: " + stripped(c.err));
+    }
+  }
+}
+
+}  // namespace
+
+bool has_emulator(const settings& s) {
+  const std::vector<std::string> emulator = s.list(option::EMULATOR);
+  return std::any_of(emulator.begin(), emulator.end(),
+                     [](const std::string& e) { return !e.empty(); });
+}
+
+std::string emulator_name(const settings& s) {
+  if (!has_emulator(s)) {
+    return "";
+  } else if (s.flag(option::TARGET_WINDOWS)) {
+    return "wine";
+  }
+  const std::string first = s.list(option::EMULATOR).front();
+  return first.substr(first.find_last_of('/') + 1);
+}
+
+std::vector<std::string> must_find_of(std::string_view listed) {
+  static const std::vector<std::string> known = {"strace", "valgrind", "terminal", "dev-full",
+                                                 "comma-locale"};
+  std::vector<std::string> names;
+  std::string name;
+  for (std::size_t at = 0; at <= listed.size(); ++at) {
+    if (at < listed.size() && listed[at] != ' ' && listed[at] != ',') {
+      name += listed[at];
+      continue;
+    }
+    if (name.empty()) {
+      continue;
+    }
+    if (std::find(known.begin(), known.end(), name) == known.end()) {
+      throw usage_error("TESTS_MUST_FIND names " + name +
+                        ", which is none of strace, valgrind, terminal, dev-full and comma-locale");
+    }
+    names.push_back(name);
+    name.clear();
+  }
+  return names;
+}
+
+std::vector<std::string> must_find() {
+  const char* listed = std::getenv("TESTS_MUST_FIND");
+  return must_find_of(listed != nullptr ? listed : "");
+}
+
+// There the machine has what is named, so a probe that does not find it is wrong. The platforms'
+// own reasons to skip are decided before, and stay skips.
+void skip_for_lack(const std::string& need, const std::string& reason, const std::string& saw,
+                   verdict& v) {
+  const std::vector<std::string> named = must_find();
+  if (std::find(named.begin(), named.end(), need) == named.end()) {
+    skip(reason);
+  }
+  v.record(need + " must be found on this machine, but the case would skip",
+           "\n  " + need + " must be found on this machine (TESTS_MUST_FIND names it), but the " +
+               "case would skip: " + reason + "\n  what the probe saw: " + indented(saw, "    "));
+  throw case_ended{};
+}
+
+// Where TESTS_MUST_FIND is set, as CI sets it once it has installed the tools, the tools are CI's
+// own and their way must work.
+void method_fails(const std::string& why, const std::string& said, verdict& v) {
+  std::string told = stripped(said);
+  std::string first;
+  if (told.empty()) {
+    told = "nothing";
+  } else {
+    first = ": " + told.substr(0, told.find('\n'));
+  }
+  const char* must = std::getenv("TESTS_MUST_FIND");
+  if (must != nullptr && *must != '\0') {
+    v.record(why + ", where TESTS_MUST_FIND is set",
+             "\n  " + why +
+                 ", on a machine whose tools CI installed (TESTS_MUST_FIND is set), where the "
+                 "case must not skip\n  the tool said: " +
+                 indented(told, "    "));
+    throw case_ended{};
+  }
+  skip(why + first);
+}
+
+bool uses_launcher(const settings& s) {
+  const std::string in = s.value(option::STDIN);
+  const std::string out = s.value(option::STDOUT);
+  return in == "closed" || in == "open-pipe" || in == "terminal" || out == "closed" ||
+         out == "reader-gone" || out == "terminal" || out == "append" ||
+         (s.flag(option::IGNORE_SIGPIPE) && !s.flag(option::TARGET_WINDOWS)) ||
+         (s.given(option::INVOKED_AS) && emulator_name(s).rfind("qemu", 0) != 0) ||
+         s.value(option::WORKING_DIRECTORY) == "deleted" ||
+         s.value(option::ENVIRONMENT) == "empty" || s.given(option::STACK_LIMIT);
+}
+
+machine check_needs(const settings& s, verdict& v) {
+  must_find();
+  machine m;
+  m.emulator_name = emulator_name(s);
+  check_needed(s, m, v);
+  check_shapes(s);
+  check_terminal(s, v);
+  check_platform(s);
+  check_launcher(s, v);
+  if (s.flag(option::TRACE_CALLS)) {
+    m.traced_locale = find_traced_locale(s);
+  }
+  if (s.value(option::LOCALE) == "comma") {
+    m.comma_locale = find_comma_locale(s, v);
+  }
+  return m;
+}
+
+std::vector<std::string> comma_candidates(const std::vector<std::string>& listed) {
+  static const std::regex common("(de_DE|fr_FR|es_ES|it_IT|nl_NL|pt_BR|ru_RU)\\.(utf8|UTF-8)");
+  std::vector<std::string> candidates;
+  std::copy_if(listed.begin(), listed.end(), std::back_inserter(candidates),
+               [](const std::string& l) { return std::regex_match(l, common); });
+  candidates.insert(candidates.end(), listed.begin(), listed.end());
+  return candidates;
+}
+
+std::string traced_locale_of(const std::vector<std::string>& listed) {
+  const auto utf8 = std::find_if(listed.begin(), listed.end(), [](const std::string& l) {
+    return l == "C.UTF-8" || l == "C.utf8";
+  });
+  if (utf8 != listed.end()) {
+    return *utf8;
+  }
+  const auto other = std::find_if(listed.begin(), listed.end(),
+                                  [](const std::string& l) { return l != "C" && l != "POSIX"; });
+  return other != listed.end() ? *other : "";
+}
+
+std::string find_comma_locale(const settings& s, verdict& v) {
+  if (host_windows) {
+    skip(
+        "a Windows host has no locale to name in LC_ALL or LANG: a program there takes its "
+        "locale from the user's settings");
+  }
+  const std::string tool = require_tool("locale", "comma-locale", v);
+  std::vector<std::string> points;
+  for (const std::string& locale : comma_candidates(listed_locales(s, tool))) {
+    const std::string point = run_captured(s, {tool, "decimal_point"}, {{"LC_ALL", locale}}).out;
+    if (point == ",\n") {
+      return locale;
+    }
+    points.push_back(locale + " \"" + stripped(point) + "\"");
+  }
+  skip_for_lack("comma-locale",
+                "this machine has no locale whose decimal point is a comma (locale -a lists none)",
+                "the decimal point of each that locale -a lists: " + joined(points, ", "), v);
+}
+
+std::string find_traced_locale(const settings& s) {
+  const std::string tool = find_on_path("locale");
+  return tool.empty() ? "" : traced_locale_of(listed_locales(s, tool));
+}
+
+bool writes_injected(std::string_view trace) {
+  for (const std::string& line : lines_of(trace)) {
+    const auto error = line.find("ENOSPC");
+    if (error != std::string::npos && line.find("INJECTED", error) != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+known_opens opens_of_known(std::string_view trace, const std::string& known_file) {
+  static const std::regex open("^[0-9]+ +open(at)?\\(");
+  static const std::regex of_known("\"[^\"]*\\.known\"");
+  const std::vector<std::string> lines = lines_of(trace);
+  known_opens seen;
+  if (lines.empty()) {
+    return seen;
+  }
+  const auto pid_of = [](const std::string& line) {
+    return line.substr(0, line.find_first_not_of("0123456789"));
+  };
+  const std::string parent = pid_of(lines.front());
+  for (const std::string& line : lines) {
+    if (!std::regex_search(line, open) || !std::regex_search(line, of_known)) {
+      continue;
+    }
+    seen.opens.push_back(line);
+    if (pid_of(line) != parent && line.find("\"" + known_file + "\"") != std::string::npos) {
+      seen.by_a_child = true;
+    }
+  }
+  return seen;
+}
+
+bool is_probe_entry(const std::string& entry) {
+  return entry == "echo" || entry == "cat" || entry == "cat-in-child";
+}
+
+int run_probe_entry(const std::string& entry, const std::vector<std::string>& arguments) {
+  if (entry == "echo") {
+    std::string line;
+    for (const std::string& word : arguments) {
+      line += (line.empty() ? "" : " ") + word;
+    }
+    std::cout << line << '\n' << std::flush;
+    return std::cout ? 0 : 1;
+  }
+  if (arguments.size() != 1) {
+    std::cerr << "runner: " << entry << " takes one file\n";
+    return 2;
+  }
+  if (entry == "cat") {
+    std::ifstream in(arguments.front(), std::ios::binary);
+    std::cout << in.rdbuf() << std::flush;
+    return in && std::cout ? 0 : 1;
+  }
+  start child;
+  child.command = {runner_program(), "cat", arguments.front()};
+  child.out = start::output::null_device;
+  child.stderr_path = arguments.front() + ".err";
+  return run_process(child) == "0" ? 0 : 1;
+}
+
+void remember_runner(const char* argv0) { runner_argv0 = argv0 != nullptr ? argv0 : ""; }
+
+std::string runner_program() {
+#ifdef _WIN32
+  char path[MAX_PATH];
+  const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  if (length > 0 && length < MAX_PATH) {
+    return std::string(path, length);
+  }
+#else
+  char path[4096];
+  const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
+  if (length > 0 && static_cast<std::size_t>(length) < sizeof path) {
+    return std::string(path, static_cast<std::size_t>(length));
+  }
+#endif
+  return runner_argv0;
+}
+
+std::vector<std::string> lines_of(std::string_view text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (const char c : text) {
+    if (c == '\n') {
+      if (!line.empty()) {
+        lines.push_back(line);
+      }
+      line.clear();
+    } else if (c != '\r') {
+      line += c;
+    }
+  }
+  if (!line.empty()) {
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+bool file_exists(const std::string& path) {
+  struct stat info {};
+  return !path.empty() && stat(path.c_str(), &info) == 0;
+}
+
+std::string find_on_path(const std::string& name) {
+  const char* path = std::getenv("PATH");
+#ifdef _WIN32
+  const char separator = ';';
+  const std::vector<std::string> suffixes = {".exe", ".com", ""};
+#else
+  const char separator = ':';
+  const std::vector<std::string> suffixes = {""};
+#endif
+  std::istringstream folders(path != nullptr ? path : "");
+  for (std::string folder; std::getline(folders, folder, separator);) {
+    for (const std::string& suffix : suffixes) {
+      const std::string candidate = folder + "/" + name + suffix;
+      struct stat info {};
+      if (folder.empty() || stat(candidate.c_str(), &info) != 0 || (info.st_mode & S_IFDIR) != 0) {
+        continue;
+      }
+#ifndef _WIN32
+      if (access(candidate.c_str(), X_OK) != 0) {
+        continue;
+      }
+#endif
+      return candidate;
+    }
+  }
+  return "";
+}
+
+void set_environment(const std::string& name, const std::string& value) {
+#ifdef _WIN32
+  _putenv_s(name.c_str(), value.c_str());
+#else
+  setenv(name.c_str(), value.c_str(), 1);
+#endif
+}
+
+}  // namespace runner

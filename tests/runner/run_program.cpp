@@ -1,0 +1,173 @@
+// Runs one built program as a user would and checks what it leaves behind: the bytes on stdout,
+// the bytes on stderr and the exit status; and what the entry points share.
+#include <filesystem>
+#include <stdexcept>
+
+#include "entries.h"
+#include "lessons.h"
+#include "needs.h"
+#include "start.h"
+#include "system_calls.h"
+
+namespace runner {
+
+namespace {
+
+// The count that `value`, of the option `what`, gives; throws usage_error for another.
+long number_of(const std::string& what, const std::string& value) {
+  std::size_t used = 0;
+  long n = -1;
+  try {
+    n = std::stol(value, &used);
+  } catch (const std::logic_error&) {
+    used = 0;
+  }
+  if (used == 0 || used != value.size() || n < 0) {
+    throw usage_error(what + " '" + value + "' is not a count");
+  }
+  return n;
+}
+
+std::string measured_memcheck(const settings& s, const run_result& run, verdict& v) {
+  const std::string log = files_of(s).valgrind_log;
+  const long kept = number_of("KEPT_BLOCKS", s.value(option::KEPT_BLOCKS));
+  judge_memcheck(read_file(log), run.status, kept, log, v);
+  if (kept == 0) {
+    return "no memory error, and every block freed";
+  }
+  return "no memory error, and every block freed but the " + std::to_string(kept) +
+         " kept to the end on purpose";
+}
+
+std::string measured_writes(const settings& s, const due& d, const listing& l, verdict& v) {
+  const std::size_t writes = judge_writes(read_file(files_of(s).writes_trace), d, l.path, v);
+  return "writes to stdout: " + std::to_string(writes) + ", each of one whole line";
+}
+
+}  // namespace
+
+int exit_status(const outcome& o) {
+  if (o.skipped) {
+    return 3;
+  }
+  return o.failed ? 1 : 0;
+}
+
+outcome case_outcome(const settings& s,
+                     const std::function<std::vector<std::string>(verdict&)>& body) {
+  const std::string name = s.given(option::NAME) ? s.value(option::NAME) : "";
+  verdict v;
+  outcome o;
+  try {
+    const std::vector<std::string> measured = body(v);
+    o.printed = v.end(name, measured);
+  } catch (const case_skipped& skip) {
+    o.printed = "SKIPPED: " + skip.reason + "\n";
+    o.skipped = true;
+    return o;
+  } catch (const case_ended&) {
+    o.printed = v.end(name, {});
+  }
+  o.failed = v.failed();
+  return o;
+}
+
+std::string path_from(const std::string& file, const std::string& root) {
+  namespace fs = std::filesystem;
+  const fs::path relative =
+      fs::path(file).lexically_normal().lexically_relative(fs::path(root).lexically_normal());
+  const std::string shown = relative.generic_string();
+  if (relative.empty() || relative.is_absolute() || shown == ".." || shown.rfind("../", 0) == 0) {
+    return file;
+  }
+  return shown;
+}
+
+listing listing_of(const settings& s) {
+  const std::string file = s.value(option::EXPECT_STDOUT);
+  if (!file_exists(file)) {
+    throw std::runtime_error("the listing " + file + " is not there");
+  }
+  // The lessons are kept in the project's tests folder, beside the listings' own.
+  const std::string root = std::filesystem::path(RUNNER_LESSONS_FILE)
+                               .lexically_normal()
+                               .parent_path()
+                               .parent_path()
+                               .generic_string();
+  return {read_file(file), path_from(file, root)};
+}
+
+std::size_t lines_due(const std::string& value) {
+  return value == "all" ? std::string::npos
+                        : static_cast<std::size_t>(number_of("a count of lines", value));
+}
+
+std::string eol_of(const settings& s) { return s.value(option::NEWLINE) == "CRLF" ? "\r\n" : "\n"; }
+
+std::string stdout_eol_of(const settings& s) {
+  return s.value(option::STDOUT) == "terminal" ? "\r\n" : eol_of(s);
+}
+
+bool judges_stdout(const settings& s) {
+  const std::string out = s.value(option::STDOUT);
+  return (out == "file" || out == "pipe" || out == "terminal" || out == "append") &&
+         !s.flag(option::MEMCHECK);
+}
+
+due due_for(const settings& s, const listing& l, std::size_t lines, const std::string& stderr_line,
+            const std::string& status) {
+  return due_of(l.text, lines, stdout_eol_of(s), stderr_line, eol_of(s), status);
+}
+
+void name_lesson(const settings& s, const run_result& last, verdict& v) {
+  if (!v.failed()) {
+    return;
+  }
+  const std::filesystem::path expected(s.value(option::EXPECT_STDOUT));
+  const std::string file_name = expected.filename().string();
+  const std::string folder = expected.parent_path().generic_string();
+  const std::vector<lesson> lessons = read_lessons(read_file(RUNNER_LESSONS_FILE));
+  const shown_run run{file_name.substr(0, file_name.find('.')), last.out, last.err, v.text()};
+  const lesson* found = lesson_for(lessons, run, [&folder](const std::string& program) {
+    return read_file(folder + "/" + program + ".txt");
+  });
+  if (found != nullptr) {
+    v.set_lesson(lesson_line(*found));
+  }
+}
+
+outcome run_program(const settings& s) {
+  return case_outcome(s, [&s](verdict& v) {
+    const listing l = listing_of(s);
+    const machine m = check_needs(s, v);
+    const due d = due_for(s, l, lines_due(s.value(option::EXPECT_LINES)),
+                          s.value(option::EXPECT_STDERR), s.value(option::EXPECT_STATUS));
+    const run_result first = run_once(s, m, {}, v);
+    judge_run("", first, d, judges_stdout(s), l.path, v);
+
+    std::vector<std::string> measured;
+    if (s.flag(option::MEMCHECK)) {
+      measured.push_back(measured_memcheck(s, first, v));
+    }
+    if (s.flag(option::TRACE_WRITES)) {
+      measured.push_back(measured_writes(s, d, l, v));
+    }
+    if (s.flag(option::TRACE_CALLS)) {
+      measured.push_back(calls_measured_line(
+          judge_system_calls_file(files_of(s).calls_trace, s.value(option::PROGRAM), v)));
+    }
+
+    const due as_first{first.out, d.lines, first.err, first.status};
+    run_result last = first;
+    const long runs = number_of("RUNS", s.value(option::RUNS));
+    for (long run = 2; run <= runs; ++run) {
+      last = run_once(s, m, {}, v);
+      judge_run("run " + std::to_string(run) + ", against run 1: ", last, as_first,
+                judges_stdout(s), l.path, v);
+    }
+    name_lesson(s, last, v);
+    return measured;
+  });
+}
+
+}  // namespace runner
