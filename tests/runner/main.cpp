@@ -33,10 +33,10 @@ int main(int argc, char** argv) {
   }
   const std::string entry = argv[1];
   const std::vector<std::string> arguments(argv + 2, argv + argc);
-  if (runner::is_probe_entry(entry)) {
-    return runner::run_probe_entry(entry, arguments);
-  }
   try {
+    if (runner::is_probe_entry(entry)) {
+      return runner::run_probe_entry(entry, arguments);
+    }
     const runner::settings s = runner::settings::parse(arguments);
     runner::outcome o;
     if (entry == "run_program") {

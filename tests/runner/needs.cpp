@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -554,8 +555,11 @@ int run_probe_entry(const std::string& entry, const std::vector<std::string>& ar
   }
   if (entry == "cat") {
     std::ifstream in(arguments.front(), std::ios::binary);
-    std::cout << in.rdbuf() << std::flush;
-    return in && std::cout ? 0 : 1;
+    if (!in) {
+      return 1;
+    }
+    std::cout << std::string(std::istreambuf_iterator<char>(in), {}) << std::flush;
+    return std::cout ? 0 : 1;
   }
   start child;
   child.command = {runner_program(), "cat", arguments.front()};

@@ -88,7 +88,7 @@ listing listing_of(const settings& s) {
   if (!file_exists(file)) {
     throw std::runtime_error("the listing " + file + " is not there");
   }
-  // The lessons are kept in the project's tests folder, beside the listings' own.
+  // The lessons file is the project's tests/lessons.txt: its folder's folder is the root.
   const std::string root = std::filesystem::path(RUNNER_LESSONS_FILE)
                                .lexically_normal()
                                .parent_path()
