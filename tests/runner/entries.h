@@ -109,9 +109,10 @@ class exhausted_memory_judge {
 
 // The proofs' judges.
 
-// A pattern of CMake's regular expressions as std::regex (ECMAScript) reads it with the same
-// meaning: "." matches a line end too, a backslash before a letter or digit is that character,
-// braces are themselves, and "]" first in a bracket is one of its characters.
+// The proofs' patterns are written where the build declares the cases, in the syntax of CMake's
+// regular expressions; this is one as std::regex (ECMAScript) reads it with the same meaning: "."
+// matches a line end too, a backslash before a letter or digit is that character, braces are
+// themselves, and "]" first in a bracket is one of its characters.
 std::string ecmascript_of(std::string_view cmake_pattern);
 // Whether `text` holds a match of the CMake pattern.
 bool cmake_matches(const std::string& text, const std::string& cmake_pattern);

@@ -236,9 +236,9 @@ struct pattern_row {
   bool matches;
 };
 
-// The patterns of the runner's proofs, as CMake reads them: each with a text it must match and
-// one it must not.
-TEST(CmakePatterns, MeanWhatCMakeMeantByThem) {
+// The patterns of the runner's proofs, as the build writes them: each with a text it must match
+// and one it must not, as CMake would read it.
+TEST(CmakePatterns, MeanWhatTheyMeanInCMake) {
   const std::vector<pattern_row> rows = {
       {"^argument: \"x y\"$", "argument: \"x y\"", true},
       {"^argument: \"x y\"$", "argument: \"x y\" ", false},

@@ -89,8 +89,8 @@ void remember_runner(const char* argv0);
 // The runner's own program file.
 std::string runner_program();
 
-// The lines of `text` as CMake's file(STRINGS) reads them: without their CRs, the empty ones left
-// out.
+// The lines of `text`, without their CRs (a Windows program ends its lines with CR LF) and
+// without the empty ones.
 std::vector<std::string> lines_of(std::string_view text);
 // The file's bytes ("" when it cannot be read).
 std::string read_file(const std::string& path);
