@@ -33,7 +33,7 @@ constexpr bool host_windows = false;
 
 std::string runner_argv0;
 
-// What string(STRIP) leaves of `text`.
+// `text` without the white space at either end.
 std::string stripped(std::string_view text) {
   constexpr std::string_view space = " \t\r\n\f\v";
   const auto first = text.find_first_not_of(space);
@@ -89,16 +89,13 @@ captured run_captured(const settings& s, std::vector<std::string> command,
   return c;
 }
 
-// Finds `tool`, or ends the case for its lack: as skip_for_lack() does for `need`, when that is
-// given, or else as skipped.
+// Finds `tool`, or ends the case for its lack, as skip_for_lack() does for `need`.
 std::string require_tool(const std::string& tool, const std::string& need, verdict& v) {
   std::string found = find_on_path(tool);
-  if (found.empty() && !need.empty()) {
+  if (found.empty()) {
     const char* path = std::getenv("PATH");
     skip_for_lack(need, tool + " is not installed",
                   "no " + tool + " on PATH \"" + (path != nullptr ? path : "") + "\"", v);
-  } else if (found.empty()) {
-    skip(tool + " is not installed");
   }
   return found;
 }
