@@ -158,7 +158,8 @@ bool blocks_in_use(std::string_view log, std::string& blocks) {
 
 }  // namespace
 
-due due_of(std::string_view listing, std::size_t lines, std::string_view stdout_eol,
+due due_of(std::string_view listing, std::size_t lines,
+           std::string_view stdout_eol,  // NOLINT(*-easily-swappable-parameters)
            std::string_view stderr_line, std::string_view eol, std::string status) {
   due d;
   for (std::size_t end = listing.find('\n'); end != std::string_view::npos && d.lines != lines;

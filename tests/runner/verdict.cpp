@@ -34,14 +34,14 @@ std::string shown_line(std::string_view line, std::string_view eol, const char* 
   return visible(line.substr(0, line.size() - eol.size()));
 }
 
-// `value` with each line after its first indented under `indent`, so that no line it quotes can
+// `value` with each line after its first indented by four spaces, so that no line it quotes can
 // begin a line of the verdict.
-std::string indented(const std::string& value, const std::string& indent) {
+std::string indented(const std::string& value) {
   std::string shown;
   for (const char c : value) {
     shown += c;
     if (c == '\n') {
-      shown += indent;
+      shown += "    ";
     }
   }
   return shown;
@@ -56,7 +56,7 @@ std::string first_line(const std::string& value) {
 }  // namespace
 
 std::string visible(std::string_view bytes) {
-  static constexpr char digits[] = "0123456789abcdef";
+  constexpr std::string_view digits = "0123456789abcdef";
   std::string text = "\"";
   for (const char c : bytes) {
     const auto code = static_cast<unsigned char>(c);
@@ -126,12 +126,13 @@ void verdict::fail_bytes(const std::string& what, std::string_view due, std::str
 }
 
 void verdict::fail_text(const std::string& what, const std::string& due, const std::string& got) {
-  std::string details = "\n  " + what + ": expected " + indented(due, "    ");
-  details += "\n  " + what + ": got      " + indented(got, "    ");
+  std::string details = "\n  " + what + ": expected " + indented(due);
+  details += "\n  " + what + ": got      " + indented(got);
   record(what + ": expected " + first_line(due) + ", got " + first_line(got), details);
 }
 
-void verdict::record(const std::string& finding, const std::string& details) {
+void verdict::record(const std::string& finding,  // NOLINT(*-easily-swappable-parameters)
+                     const std::string& details) {
   if (any_finding_.empty()) {
     any_finding_ = finding;
   }

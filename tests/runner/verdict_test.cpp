@@ -127,11 +127,10 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 "ctrl",
                 {},
-                R"(FAILED: ctrl: stdout: expected "\xff\x00", got "\xff\x01"
-  stdout: expected "a\x09b\rc\x7f~ \n\xff\x00"
-  stdout: got      "a\x09b\rc\x7f~ \n\xff\x01"
-                                         ^ the first difference, in line 2
-)"},
+                "FAILED: ctrl: stdout: expected \"\\xff\\x00\", got \"\\xff\\x01\"\n"
+                "  stdout: expected \"a\\x09b\\rc\\x7f~ \\n\\xff\\x00\"\n"
+                "  stdout: got      \"a\\x09b\\rc\\x7f~ \\n\\xff\\x01\"\n"
+                "                                         ^ the first difference, in line 2\n"},
         // A line that differs is the finding, though a mismatch with a side missing came first;
         // texts are indented under their first line, and the finding drops the run's name.
         end_row{"the_line_that_differs_first",
@@ -146,21 +145,20 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 "text",
                 {"not printed"},
-                R"(FAILED: text: stdout: expected "ab", got "ac"
-  Lesson: it means this (README.md#x)
-  stderr: expected "out of memory\n"
-  stderr: got      ""
-                    ^ the first difference, in line 1
-  the probe's report: expected a line
-    that spans
-    two
-  the probe's report: got      one
-  x: y: stdout: expected "ab"
-  x: y: stdout: got      "ac"
-                           ^ the first difference, in line 1
-  Note: first
-  Note: second
-)"},
+                "FAILED: text: stdout: expected \"ab\", got \"ac\"\n"
+                "  Lesson: it means this (README.md#x)\n"
+                "  stderr: expected \"out of memory\\n\"\n"
+                "  stderr: got      \"\"\n"
+                "                    ^ the first difference, in line 1\n"
+                "  the probe's report: expected a line\n"
+                "    that spans\n"
+                "    two\n"
+                "  the probe's report: got      one\n"
+                "  x: y: stdout: expected \"ab\"\n"
+                "  x: y: stdout: got      \"ac\"\n"
+                "                           ^ the first difference, in line 1\n"
+                "  Note: first\n"
+                "  Note: second\n"},
         // Without a line that differs, the first mismatch of bytes, though a text came first.
         end_row{"the_first_mismatch_of_bytes",
                 [](verdict& v) {
@@ -170,16 +168,15 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 "short",
                 {},
-                R"(FAILED: short: stdout: expected "probe", got nothing more
-  exit status: expected 0
-  exit status: got      Segmentation fault
-  stdout: expected "probe\nprobe\n"
-  stdout: got      "probe\n"
-                           ^ the first difference, in line 2
-  stderr: expected ""
-  stderr: got      "oops\n"
-                    ^ the first difference, in line 1
-)"},
+                "FAILED: short: stdout: expected \"probe\", got nothing more\n"
+                "  exit status: expected 0\n"
+                "  exit status: got      Segmentation fault\n"
+                "  stdout: expected \"probe\\nprobe\\n\"\n"
+                "  stdout: got      \"probe\\n\"\n"
+                "                           ^ the first difference, in line 2\n"
+                "  stderr: expected \"\"\n"
+                "  stderr: got      \"oops\\n\"\n"
+                "                    ^ the first difference, in line 1\n"},
         // A judge that words its failures itself, with no finding: the first of its lines is.
         end_row{"a_judges_own_lines",
                 [](verdict& v) {
@@ -188,10 +185,9 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 "",
                 {},
-                R"(FAILED: system call not allowed (a sleep): nanosleep(...)
-  system call not allowed (a sleep): nanosleep(...)
-  system call not allowed (a socket): socket(...)
-)"},
+                "FAILED: system call not allowed (a sleep): nanosleep(...)\n"
+                "  system call not allowed (a sleep): nanosleep(...)\n"
+                "  system call not allowed (a socket): socket(...)\n"},
         end_row{"a_judges_own_finding",
                 [](verdict& v) {
                   v.record("", "\n  details before any finding");
@@ -200,11 +196,10 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 "runner.needs",
                 {},
-                R"(FAILED: runner.needs: strace must be found
-  details before any finding
-  strace is not installed
-  more
-)"}),
+                "FAILED: runner.needs: strace must be found\n"
+                "  details before any finding\n"
+                "  strace is not installed\n"
+                "  more\n"}),
     row_name<end_row>);
 
 TEST(VerdictText, JoinsTheFirstFindingTheFailuresAndTheNotes) {
