@@ -13,6 +13,8 @@ const std::string listing_note = "the listing due on stdout is ";
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+bool is_space(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
 // The lines of `text`, without their line ends; a CR before a line end is left out.
 std::vector<std::string_view> lines_of(std::string_view text) {
   std::vector<std::string_view> lines;
@@ -108,7 +110,6 @@ std::string findings_of(std::string_view log) {
       break;
     }
   }
-  const auto is_space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
   while (!log.empty() && is_space(log.front())) {
     log.remove_prefix(1);
   }
@@ -118,16 +119,35 @@ std::string findings_of(std::string_view log) {
   return std::string(log);
 }
 
-// The first finding of `findings`, without the process's id that starts each line of valgrind's;
-// all of `findings` where its first line is not one of valgrind's.
+// The first finding of `findings`, without the process's id that starts each line of valgrind's:
+// its first line that says something of this run, past the blank ones and the heap summary that
+// valgrind writes in every run (a leak is named after it); all of `findings` where its first line
+// is not one of valgrind's.
 std::string first_finding(const std::string& findings) {
-  const std::size_t digits_end = findings.find_first_not_of("0123456789", 2);
-  if (findings.compare(0, 2, "==") != 0 || digits_end == 2 || digits_end == std::string::npos ||
-      findings.compare(digits_end, 3, "== ") != 0) {
-    return findings;
+  std::string first;
+  std::size_t at = 0;
+  while (at < findings.size()) {
+    const std::size_t end = std::min(findings.find('\n', at), findings.size());
+    const std::string_view line = std::string_view(findings).substr(at, end - at);
+    at = end + 1;
+    const std::size_t digits_end = line.find_first_not_of("0123456789", 2);
+    if (line.substr(0, 2) != "==" || digits_end == 2 || digits_end == std::string_view::npos ||
+        line.substr(digits_end, 3) != "== ") {
+      return first.empty() ? findings : first;
+    }
+    std::string_view said = line.substr(digits_end + 3);
+    while (!said.empty() && is_space(said.front())) {
+      said.remove_prefix(1);
+    }
+    if (first.empty()) {
+      first = std::string(line.substr(digits_end + 3));
+    }
+    if (!said.empty() && said.substr(0, 13) != "HEAP SUMMARY:" &&
+        said.substr(0, 15) != "in use at exit:" && said.substr(0, 17) != "total heap usage:") {
+      return std::string(said);
+    }
   }
-  const std::size_t start = digits_end + 3;
-  return findings.substr(start, findings.find('\n', start) - start);
+  return first;
 }
 
 // The count of blocks of the first "in use at exit: N bytes in K blocks" of `log`, commas and

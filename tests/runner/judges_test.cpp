@@ -433,12 +433,13 @@ INSTANTIATE_TEST_SUITE_P(
                      "FAILED: case: blocks left at the end: expected 1000, got 1002\n"
                      "  blocks left at the end: expected 1000\n"
                      "  blocks left at the end: got      1002\n"},
-        // valgrind's first line after its banner is an empty one of its own, and so is the
-        // finding's text: what it found is shown under it.
+        // Past valgrind's blank lines and the heap summary of every run, the leak names the
+        // finding.
         memcheck_row{
             "refuses_a_block_unsuppressed", std::string(banner) + std::string(one_block_lost), "99",
             1,
-            "FAILED: case: valgrind found: \n"
+            "FAILED: case: valgrind found: 4 bytes in 1 blocks are definitely lost in loss record "
+            "1 of 1\n"
             "  valgrind found:\n"
             "    ==9630== \n"
             "    ==9630== \n"
