@@ -488,6 +488,43 @@ std::string signal_status(int number) {
   return "Signal " + std::to_string(number);
 }
 
+std::string windows_exit_status(std::uint32_t code) {
+  if ((code & 0xF0000000U) != 0xC0000000U) {
+    return std::to_string(static_cast<std::int32_t>(code));
+  }
+  static const std::pair<std::uint32_t, const char*> exceptions[] = {
+      {0xC0000005U, "Access violation"},
+      {0xC0000006U, "In-page error"},
+      {0xC0000008U, "Invalid handle"},
+      {0xC000001DU, "Illegal instruction"},
+      {0xC0000025U, "Noncontinuable exception"},
+      {0xC0000026U, "Invalid disposition"},
+      {0xC000008CU, "Array bounds exceeded"},
+      {0xC000008DU, "Floating-point exception (denormal operand)"},
+      {0xC000008EU, "Divide-by-zero"},
+      {0xC000008FU, "Floating-point exception (inexact result)"},
+      {0xC0000090U, "Invalid floating-point operation"},
+      {0xC0000091U, "Floating-point overflow"},
+      {0xC0000092U, "Floating-point stack check failed"},
+      {0xC0000093U, "Floating-point underflow"},
+      {0xC0000094U, "Integer divide-by-zero"},
+      {0xC0000095U, "Integer overflow"},
+      {0xC0000096U, "Privileged instruction"},
+      {0xC00000FDU, "Stack overflow"},
+      {0xC000013AU, "User interrupt"},
+      {0xC00002B4U, "Floating-point exception (multiple faults)"},
+      {0xC00002B5U, "Floating-point exception (multiple traps)"},
+  };
+  for (const auto& [number, words] : exceptions) {
+    if (number == code) {
+      return words;
+    }
+  }
+  std::ostringstream unnamed;
+  unnamed << "Exit code 0x" << std::hex << code << "\n";
+  return unnamed.str();
+}
+
 std::string windows_command_line(const std::vector<std::string>& command) {
   std::string line;
   for (const std::string& argument : command) {
@@ -555,6 +592,22 @@ std::string system_words(DWORD error) {
     out.pop_back();
   }
   return out;
+}
+
+// Why a command did not start, in the words execute_process gives on a Windows host.
+std::string start_failure(DWORD error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_DIRECTORY:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+      return "no such file or directory";
+    case ERROR_ACCESS_DENIED:
+      return "operation not permitted";
+    default:
+      return "unknown error";
+  }
 }
 
 // The handles the process is given, closed as the start ends.
@@ -709,7 +762,7 @@ std::string run_process(const start& s) {
     CloseHandle(startup.hStdOutput);
   }
   if (started == 0) {
-    return system_words(GetLastError());
+    return start_failure(GetLastError());
   }
   // A job holds what the process starts too, so that a timeout stops them all.
   const HANDLE job = h.keep(CreateJobObjectW(nullptr, nullptr));
@@ -749,7 +802,7 @@ std::string run_process(const start& s) {
   }
   DWORD status = 0;
   GetExitCodeProcess(process.hProcess, &status);
-  return std::to_string(status);
+  return windows_exit_status(status);
 }
 
 void forget_callers_locale() {

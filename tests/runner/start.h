@@ -4,6 +4,7 @@
 #ifndef RUNNER_START_H
 #define RUNNER_START_H
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -41,6 +42,10 @@ std::string run_process(const start& s);
 
 // The words for a process that signal `number` ended, as execute_process gives them.
 std::string signal_status(int number);
+
+// The words for a Windows process's exit code, as execute_process gives them on a Windows host:
+// an exception's name (or "Exit code 0x...\n" for one it does not name), else a signed number.
+std::string windows_exit_status(std::uint32_t code);
 
 // The command line from which a Windows program's C runtime splits `command` as its argv, each
 // argument quoted where it must be, an empty one included.

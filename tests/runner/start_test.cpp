@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -79,6 +80,25 @@ TEST(SignalStatus, NamesASignalAsExecuteProcessDoes) {
   }
 #endif
   EXPECT_EQ(signal_status(1000), "Signal 1000");
+}
+
+TEST(WindowsExitStatus, NamesAnExceptionAsExecuteProcessDoesOnAWindowsHost) {
+  const std::pair<std::uint32_t, std::string> rows[] = {
+      {0, "0"},
+      {3, "3"},
+      {0xC0000005U, "Access violation"},
+      {0xC0000094U, "Integer divide-by-zero"},
+      {0xC00000FDU, "Stack overflow"},
+      {0xC000013AU, "User interrupt"},
+      {0xC0000409U, "Exit code 0xc0000409\n"},
+      // Only codes 0xC... are exceptions; the others are numbers, with a sign.
+      {0x80000003U, "-2147483645"},
+      {0xD0000000U, "-805306368"},
+      {0xFFFFFFFFU, "-1"},
+  };
+  for (const auto& [code, words] : rows) {
+    EXPECT_EQ(windows_exit_status(code), words) << code;
+  }
 }
 
 settings parsed(strings arguments) {
@@ -433,10 +453,25 @@ TEST_F(StartOnThisMachine, StartsWithTheDefaultOfASignalTheRunnerIgnores) {
 
 TEST_F(StartOnThisMachine, StopsAProcessAndWhatItStartedAtTheTimeout) {
   // The sleep that the shell leaves behind holds the pipe open too.
-  start st = shell("sleep 60 & sleep 60");
+  start st = shell("sleep 60 & echo $! >\"$1\"; sleep 60", {path("started")});
   st.out = start::output::pipe;
   st.timeout_seconds = 1;
   EXPECT_EQ(run_process(st), "Process terminated due to timeout");
+  // Killed, it is gone, or a zombie until its new parent reaps it.
+  const std::string started = read(path("started"));
+  ASSERT_NE(started.find('\n'), std::string::npos);
+  const std::string stat = "/proc/" + started.substr(0, started.find('\n')) + "/stat";
+  if (fs::exists("/proc/self/stat")) {
+    const auto state = [&stat] {
+      const std::string fields = read(stat);
+      const auto after_name = fields.rfind(") ");
+      return after_name == std::string::npos ? 'X' : fields[after_name + 2];
+    };
+    for (int tries = 0; tries < 100 && state() != 'X' && state() != 'Z'; ++tries) {
+      usleep(50000);
+    }
+    EXPECT_TRUE(state() == 'X' || state() == 'Z') << state();
+  }
 }
 
 TEST_F(StartOnThisMachine, GivesStdoutAsAPipeOrAFile) {
