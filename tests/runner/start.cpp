@@ -16,7 +16,12 @@
 #include <stdexcept>
 
 #ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <windows.h>
+
+#include <cwchar>
 #else
 #include <dirent.h>
 #include <fcntl.h>
@@ -225,7 +230,11 @@ std::string program_copy(const settings& s) {
   const std::string key =
       md5_hex(s.value(option::WORK_DIR) + "/" + s.value(option::NAME)).substr(0, 12);
   const std::string program = s.value(option::PROGRAM);
+#ifdef _WIN32
+  const std::string name = program.substr(program.find_last_of("/\\") + 1);
+#else
   const std::string name = program.substr(program.find_last_of('/') + 1);
+#endif
   const auto dot = name.rfind('.');
   const std::string suffix = dot == std::string::npos ? "" : name.substr(dot);
   return cmake_path(temporary) + "/runner-" + key + "/renamed" + suffix;
@@ -695,6 +704,9 @@ std::wstring environment_block(const settings_list& settings) {
 }  // namespace
 
 std::string run_process(const start& s) {
+  if (s.command.empty()) {
+    throw std::runtime_error("a start needs a command");
+  }
   handles h;
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
@@ -909,6 +921,9 @@ void give(int from, int to) {
 }  // namespace
 
 std::string run_process(const start& s) {
+  if (s.command.empty()) {
+    throw std::runtime_error("a start needs a command");
+  }
   descriptor in;
   descriptor out;
   descriptor err;
@@ -1053,8 +1068,10 @@ std::string run_process(const start& s) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) {
-      kill_tree(pid);
+      // Once reaped, its number may be another process's; what it left holding the pipe is no
+      // longer its own to find.
       if (!exited) {
+        kill_tree(pid);
         waitpid(pid, &wait_status, 0);
       }
       return timeout_status;

@@ -12,6 +12,12 @@
 #include <utility>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace runner {
 namespace {
 
@@ -352,7 +358,33 @@ TEST(StartOf, RefusesValuesNoOptionHas) {
                usage_error);
 }
 
-#ifndef _WIN32
+std::string read(const std::string& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+#ifdef _WIN32
+
+TEST(StartOnWindows, GivesTheStatusTheEnvironmentAndAPipe) {
+  const fs::path folder =
+      fs::temp_directory_path() / ("start_test." + std::to_string(GetCurrentProcessId()));
+  fs::create_directories(folder);
+  start st;
+  st.stdout_path = (folder / "out").string();
+  st.stderr_path = (folder / "err").string();
+  st.command = {"cmd", "/c", "exit 7"};
+  EXPECT_EQ(run_process(st), "7");
+  st.command = {"cmd", "/c", "echo %SET_BY%"};
+  st.environment = {{"SET_BY", "runner"}};
+  st.out = start::output::pipe;
+  EXPECT_EQ(run_process(st), "0");
+  EXPECT_EQ(read(st.stdout_path), "runner\r\n");
+  st.command = {"no-such-command-of-the-runner"};
+  EXPECT_EQ(run_process(st), "no such file or directory");
+  fs::remove_all(folder);
+}
+
+#else
 
 // Sets an environment variable for as long as it lives.
 class variable_set {
@@ -402,11 +434,6 @@ class StartOnThisMachine : public ::testing::Test {
   void TearDown() override { fs::remove_all(folder_); }
 
   std::string path(const std::string& name) const { return (folder_ / name).string(); }
-
-  static std::string read(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
 
   void write(const std::string& file, const std::string& text, bool executable = false) const {
     std::ofstream(path(file), std::ios::binary) << text;
