@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
@@ -56,7 +57,7 @@ constexpr std::array<const char*, 15> locale_variables = {
     "LC_NAME", "LC_ADDRESS", "LC_TELEPHONE", "LC_MEASUREMENT", "LC_IDENTIFICATION"};
 constexpr const char* timeout_status = "Process terminated due to timeout";
 
-// Whether CMake takes `value` as false: what the options' values were written for.
+// Whether `value` is one of the words the build writes for false: OFF, 0, NO, ..., a NOTFOUND.
 bool is_off(std::string value) {
   std::transform(value.begin(), value.end(), value.begin(),
                  [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
@@ -81,7 +82,7 @@ bool one_of(const std::string& value, std::initializer_list<const char*> values)
                       [&value](const char* v) { return value == v; }) != values.end();
 }
 
-// Writes `text` as file(WRITE) does: in text mode, with CR LF on a Windows host.
+// Writes `text` as a text file of the host, with CR LF line ends on Windows.
 void write_text(const std::string& path, const std::string& text) {
   std::ofstream file(fs::u8path(path));
   file << text;
@@ -95,7 +96,7 @@ std::string read_bytes(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-// The path as file(TO_CMAKE_PATH) writes it: forward slashes, none doubled, none at the end.
+// `path` as the build writes paths: forward slashes, none doubled, none at the end.
 std::string cmake_path(std::string path) {
   std::replace(path.begin(), path.end(), '\\', '/');
   std::string out;
@@ -818,8 +819,9 @@ std::string run_process(const start& s) {
 }
 
 void forget_callers_locale() {
+  // An empty value removes the variable, from the C runtime's copy and the system's alike.
   for (const char* variable : locale_variables) {
-    SetEnvironmentVariableW(wide(variable).c_str(), nullptr);
+    _putenv_s(variable, "");
   }
 }
 
