@@ -737,6 +737,7 @@ std::string run_process(const start& s) {
       if (stdout_file == INVALID_HANDLE_VALUE) {
         return system_words(GetLastError());
       }
+      SetHandleInformation(stdout_file, HANDLE_FLAG_INHERIT, 0);
       SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
       HANDLE writer = nullptr;
       if (CreatePipe(&pipe_reader, &writer, &inherit, 0) == 0) {
