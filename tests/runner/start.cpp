@@ -27,7 +27,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #ifdef __linux__
@@ -389,112 +388,54 @@ start start_of(const settings& s, const machine& m, const settings_list& environ
 // ---- The start itself.
 
 std::string signal_status(int number) {
-  struct named {
-    int number;
-    const char* words;
-  };
-  static const named names[] = {
-#ifdef SIGSEGV
+#ifndef _WIN32
+  static const std::pair<int, const char*> names[] = {
       {SIGSEGV, "Segmentation fault"},
-#endif
-#ifdef SIGBUS
       {SIGBUS, "Bus error"},
-#endif
-#ifdef SIGFPE
       {SIGFPE, "Floating-point exception"},
-#endif
-#ifdef SIGILL
       {SIGILL, "Illegal instruction"},
-#endif
-#ifdef SIGINT
       {SIGINT, "User interrupt"},
-#endif
-#ifdef SIGABRT
       {SIGABRT, "Subprocess aborted"},
-#endif
-#ifdef SIGKILL
       {SIGKILL, "Subprocess killed"},
-#endif
-#ifdef SIGTERM
       {SIGTERM, "Subprocess terminated"},
-#endif
-#ifdef SIGHUP
       {SIGHUP, "SIGHUP"},
-#endif
-#ifdef SIGQUIT
       {SIGQUIT, "SIGQUIT"},
-#endif
-#ifdef SIGTRAP
       {SIGTRAP, "SIGTRAP"},
-#endif
-#ifdef SIGUSR1
       {SIGUSR1, "SIGUSR1"},
-#endif
-#ifdef SIGUSR2
       {SIGUSR2, "SIGUSR2"},
-#endif
-#ifdef SIGPIPE
       {SIGPIPE, "SIGPIPE"},
-#endif
-#ifdef SIGALRM
       {SIGALRM, "SIGALRM"},
+      {SIGCHLD, "SIGCHLD"},
+      {SIGCONT, "SIGCONT"},
+      {SIGSTOP, "SIGSTOP"},
+      {SIGTSTP, "SIGTSTP"},
+      {SIGTTIN, "SIGTTIN"},
+      {SIGTTOU, "SIGTTOU"},
+      {SIGURG, "SIGURG"},
+      {SIGXCPU, "SIGXCPU"},
+      {SIGXFSZ, "SIGXFSZ"},
+      {SIGVTALRM, "SIGVTALRM"},
+      {SIGPROF, "SIGPROF"},
+      {SIGSYS, "SIGSYS"},
+#ifdef SIGWINCH
+      {SIGWINCH, "SIGWINCH"},
 #endif
 #ifdef SIGSTKFLT
       {SIGSTKFLT, "SIGSTKFLT"},
 #endif
-#ifdef SIGCHLD
-      {SIGCHLD, "SIGCHLD"},
-#endif
-#ifdef SIGCONT
-      {SIGCONT, "SIGCONT"},
-#endif
-#ifdef SIGSTOP
-      {SIGSTOP, "SIGSTOP"},
-#endif
-#ifdef SIGTSTP
-      {SIGTSTP, "SIGTSTP"},
-#endif
-#ifdef SIGTTIN
-      {SIGTTIN, "SIGTTIN"},
-#endif
-#ifdef SIGTTOU
-      {SIGTTOU, "SIGTTOU"},
-#endif
-#ifdef SIGURG
-      {SIGURG, "SIGURG"},
-#endif
-#ifdef SIGXCPU
-      {SIGXCPU, "SIGXCPU"},
-#endif
-#ifdef SIGXFSZ
-      {SIGXFSZ, "SIGXFSZ"},
-#endif
-#ifdef SIGVTALRM
-      {SIGVTALRM, "SIGVTALRM"},
-#endif
-#ifdef SIGPROF
-      {SIGPROF, "SIGPROF"},
-#endif
-#ifdef SIGWINCH
-      {SIGWINCH, "SIGWINCH"},
-#endif
 #ifdef SIGPOLL
       {SIGPOLL, "SIGPOLL"},
-#elif defined(SIGIO)
-      {SIGIO, "SIGIO"},
 #endif
 #ifdef SIGPWR
       {SIGPWR, "SIGPWR"},
 #endif
-#ifdef SIGSYS
-      {SIGSYS, "SIGSYS"},
-#endif
   };
-  for (const named& n : names) {
-    if (n.number == number) {
-      return n.words;
+  for (const auto& [signal, words] : names) {
+    if (signal == number) {
+      return words;
     }
   }
+#endif
   return "Signal " + std::to_string(number);
 }
 
