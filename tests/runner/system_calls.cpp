@@ -1,4 +1,4 @@
-// What it allows:
+// The list of what a program that reads nothing of the world may ask of the kernel. It allows:
 // - the dynamic loader: glibc's probe of /etc/ld.so.preload and its cache, musl's file of the
 //   folders it searches (/etc/ld-musl-<arch>.path), and the program's own libraries (those the
 //   program needs, and those they need in turn, by file name), opened read-only or missing, as a
@@ -22,7 +22,6 @@
 #include <cstddef>
 #include <fstream>
 #include <initializer_list>
-#include <iterator>
 #include <set>
 #include <sstream>
 #include <utility>
