@@ -184,7 +184,7 @@ byte_source file_source(std::ifstream& in) {
       return got;
     }
     got.resize(static_cast<std::size_t>(length));
-    in.read(&got[0], static_cast<std::streamsize>(length));
+    in.read(got.data(), static_cast<std::streamsize>(length));
     got.resize(static_cast<std::size_t>(in.gcount()));
     return got;
   };

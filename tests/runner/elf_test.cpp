@@ -124,9 +124,9 @@ struct elf_row {
 
 std::ostream& operator<<(std::ostream& out, const elf_row& row) { return out << row.name; }
 
-class made : public testing::TestWithParam<elf_row> {};
+class ReadElf : public testing::TestWithParam<elf_row> {};
 
-TEST_P(made, reads_its_word_order_loader_and_needs) {
+TEST_P(ReadElf, ItsWordOrderLoaderAndNeeds) {
   const image& e = GetParam().made;
   const elf_file got = read_elf(elf_bytes(e));
   EXPECT_TRUE(got.is_elf);
@@ -139,7 +139,7 @@ TEST_P(made, reads_its_word_order_loader_and_needs) {
 const std::vector<std::string> two_needed{"libstdc++.so.6", "libc.so.6"};
 
 INSTANTIATE_TEST_SUITE_P(
-    elf, made,
+    Made, ReadElf,
     testing::Values(elf_row{"wide_little", {8, true, true, true, two_needed, true}},
                     elf_row{"wide_big", {8, false, true, true, two_needed, true}},
                     elf_row{"narrow_little", {4, true, true, true, two_needed, true}},
@@ -153,18 +153,18 @@ INSTANTIATE_TEST_SUITE_P(
                     elf_row{"string_table_not_loaded", {8, true, true, true, two_needed, false}}),
     [](const testing::TestParamInfo<elf_row>& row) { return std::string(row.param.name); });
 
-std::string header_of_class(char word_class, char order) {
+// A made file with the byte at `at` of its header set to `value`.
+std::string header_with(std::size_t at, char value) {
   std::string bytes = elf_bytes(image{});
-  bytes[4] = word_class;
-  bytes[5] = order;
+  bytes[at] = value;
   return bytes;
 }
 
-TEST(elf, other_files_are_not_elf) {
+TEST(Elf, OtherFilesAreNotElf) {
   const std::string magic = elf_bytes(image{}).substr(0, 4);
   for (const std::string& bytes :
        {std::string(), std::string("#!/bin/sh\necho ptrmap\n"), magic.substr(0, 3), magic,
-        std::string("MZ\x90\0", 4), header_of_class(3, 1), header_of_class(2, 0)}) {
+        std::string("MZ\x90\0", 4), header_with(4, 3), header_with(5, 0)}) {
     const elf_file got = read_elf(bytes);
     EXPECT_FALSE(got.is_elf) << testing::PrintToString(bytes);
     EXPECT_FALSE(got.has_interpreter);
@@ -173,7 +173,7 @@ TEST(elf, other_files_are_not_elf) {
 }
 
 // A file cut short is read as far as it goes.
-TEST(elf, cut_short) {
+TEST(Elf, CutShort) {
   const std::string bytes = elf_bytes(image{});
   for (const std::size_t size : {std::size_t{64}, std::size_t{100}, dynamic_at + 20}) {
     const elf_file got = read_elf(bytes.substr(0, size));
@@ -182,37 +182,37 @@ TEST(elf, cut_short) {
   }
 }
 
-std::string written(const std::string& name, const std::string& bytes) {
-  const std::string path = testing::TempDir() + name;
+// The path of a file of these bytes, one for each call.
+std::string written(const std::string& bytes) {
+  static int files = 0;
+  std::string path = testing::TempDir() + "elf_test_" + std::to_string(++files);
   std::ofstream(path, std::ios::binary) << bytes;
   return path;
 }
 
-TEST(elf, file_read_in_pieces_as_whole) {
+TEST(Elf, FileReadInPiecesAsWhole) {
   const image e{4, false, true, true, two_needed, true};
-  const elf_file got = read_elf_file(written("elf_narrow_big", elf_bytes(e)));
+  const elf_file got = read_elf_file(written(elf_bytes(e)));
   EXPECT_TRUE(got.is_elf);
   EXPECT_FALSE(got.little);
   EXPECT_EQ(got.needed, two_needed);
   EXPECT_FALSE(read_elf_file(testing::TempDir() + "no_such_file").is_elf);
 }
 
-TEST(elf, dynamic_loader) {
-  EXPECT_TRUE(has_dynamic_loader(written("elf_dynamic", elf_bytes(image{}))));
-  EXPECT_FALSE(
-      has_dynamic_loader(written("elf_static", elf_bytes({8, true, false, false, {}, true}))));
-  EXPECT_FALSE(
-      has_dynamic_loader(written("elf_pie", elf_bytes({4, false, false, true, {}, true}))));
+TEST(Elf, HasDynamicLoader) {
+  EXPECT_TRUE(has_dynamic_loader(written(elf_bytes(image{}))));
+  EXPECT_FALSE(has_dynamic_loader(written(elf_bytes({8, true, false, false, {}, true}))));
+  EXPECT_FALSE(has_dynamic_loader(written(elf_bytes({4, false, false, true, {}, true}))));
   // Nothing here can tell of a file that is not ELF, or of one with no program headers.
-  EXPECT_TRUE(has_dynamic_loader(written("elf_script", "#!/bin/sh\n")));
+  EXPECT_TRUE(has_dynamic_loader(written("#!/bin/sh\n")));
   EXPECT_TRUE(has_dynamic_loader(testing::TempDir() + "no_such_file"));
   std::string no_headers = elf_bytes({8, true, false, false, {}, true});
   no_headers[56] = 0;
-  EXPECT_TRUE(has_dynamic_loader(written("elf_no_headers", no_headers)));
+  EXPECT_TRUE(has_dynamic_loader(written(no_headers)));
 }
 
 // A program of this machine's, where it has one.
-TEST(elf, this_machines_ls) {
+TEST(Elf, ThisMachinesLs) {
   const std::string path = "/bin/ls";
   const elf_file got = read_elf_file(path);
   if (!got.is_elf) {

@@ -41,7 +41,7 @@ std::string recorded(const std::string& name) {
   const std::string path = std::string(RUNNER_TRACES_DIR) + "/" + name + ".calls";
   std::ifstream in(path, std::ios::binary);
   EXPECT_TRUE(in) << "no trace " << path;
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // A trace to judge: traces/<recorded>.calls with `line` put before its first line that matches
@@ -56,7 +56,7 @@ std::string trace_of(const trace_source& source) {
   if (source.recorded.empty()) {
     return source.line;
   }
-  const std::string trace = recorded(source.recorded);
+  std::string trace = recorded(source.recorded);
   if (source.line.empty()) {
     return trace;
   }
@@ -83,7 +83,7 @@ struct judged {
   std::string failures;
 };
 
-std::vector<std::string> needs_nothing(const std::string&) { return {}; }
+std::vector<std::string> needs_nothing(const std::string& /*path*/) { return {}; }
 
 judged judge(
     const std::string& trace, const program& p,
@@ -114,19 +114,19 @@ struct allowed_row {
 
 std::ostream& operator<<(std::ostream& out, const allowed_row& row) { return out << row.name; }
 
-class allowed : public testing::TestWithParam<allowed_row> {};
+class SystemCallsAllowed : public testing::TestWithParam<allowed_row> {};
 
-TEST_P(allowed, every_call_and_measures_the_run) {
+TEST_P(SystemCallsAllowed, EveryCallAndMeasuresTheRun) {
   const judged got = judge(trace_of(GetParam().trace), *GetParam().of);
   EXPECT_EQ(got.failures, "");
   EXPECT_EQ(calls_measured_line(got.measured), GetParam().measured);
 }
 
 const char* const musl_question = "^4242 ioctl\\(1, TIOCGWINSZ, ";
-const char* const glibc_first_write = "^4242 write\\(1, \"willi";
+const char* const glibc_first_write = R"(^4242 write\(1, "willi)";
 
 INSTANTIATE_TEST_SUITE_P(
-    system_calls, allowed,
+    Traces, SystemCallsAllowed,
     testing::Values(
         allowed_row{
             "glibc",
@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
             "stdout_statx",
             &glibc,
             {"glibc",
-             "4242 statx(1, \"\", AT_STATX_SYNC_AS_STAT|AT_EMPTY_PATH, STATX_BASIC_STATS, "
+             R"(4242 statx(1, "", AT_STATX_SYNC_AS_STAT|AT_EMPTY_PATH, STATX_BASIC_STATS, )"
              "{stx_mask=STATX_BASIC_STATS}) = 0",
              "^4242 newfstatat\\(1, "},
             "system calls: 69, of 21 kinds, each allowed (libraries mapped: libstdc++.so.6, "
@@ -188,20 +188,20 @@ INSTANTIATE_TEST_SUITE_P(
         allowed_row{
             "stderr_write_of_a_result",
             &glibc,
-            {"glibc", "4242 write(2, \"a) = b\\n\", 7)      = 7", glibc_first_write},
+            {"glibc", R"(4242 write(2, "a) = b\n", 7)      = 7)", glibc_first_write},
             "system calls: 69, of 20 kinds, each allowed (libraries mapped: libstdc++.so.6, "
             "libgcc_s.so.1, libc.so.6, libm.so.6)"},
         // A statically linked glibc program asks for its own path as it starts.
-        allowed_row{"static_own_path",
-                    &musl_static,
-                    {"musl_static",
-                     "4242 readlink(\"/proc/self/exe\", \"/usr/local/bin/ptrmap\", 4096) = 21",
-                     "^4242 brk"},
-                    "system calls: 13, of 9 kinds, each allowed (libraries mapped: none)"},
+        allowed_row{
+            "static_own_path",
+            &musl_static,
+            {"musl_static",
+             R"(4242 readlink("/proc/self/exe", "/usr/local/bin/ptrmap", 4096) = 21)", "^4242 brk"},
+            "system calls: 13, of 9 kinds, each allowed (libraries mapped: none)"},
         allowed_row{"static_own_path_at",
                     &musl_static,
                     {"musl_static",
-                     "4242 readlinkat(AT_FDCWD, \"/proc/self/exe\", \"/usr/local/bin/ptrmap\", "
+                     R"(4242 readlinkat(AT_FDCWD, "/proc/self/exe", "/usr/local/bin/ptrmap", )"
                      "4096) = 21",
                      "^4242 brk"},
                     "system calls: 13, of 9 kinds, each allowed (libraries mapped: none)"},
@@ -209,7 +209,7 @@ INSTANTIATE_TEST_SUITE_P(
         allowed_row{"arguments_holding_a_result",
                     &musl_static,
                     {"",
-                     "4242 execve(\"/usr/local/bin/ptrmap\", [\"ptrmap\", \"x) = -1\"], "
+                     R"(4242 execve("/usr/local/bin/ptrmap", ["ptrmap", "x) = -1"], )"
                      "0x7ffe1b3a6d18 /* 12 vars */) = 0\n"
                      "4242 exit_group(0)                     = ?\n",
                      ""},
@@ -217,7 +217,7 @@ INSTANTIATE_TEST_SUITE_P(
         allowed_row{"path_cut_between_brackets",
                     &in_brackets,
                     {"",
-                     "4242 execve(\"/tmp/my [1]/ptrmap\", [\"/tmp/my [\"...], 0x7ffe1b3a6d18 /* 12 "
+                     R"(4242 execve("/tmp/my [1]/ptrmap", ["/tmp/my ["...], 0x7ffe1b3a6d18 /* 12 )"
                      "vars */) = 0\n"
                      "4242 writev(1, [{iov_base=\"willi: 9.9\\n\", iov_len=11}], 1) = 11\n"
                      "4242 exit_group(0)                     = ?\n",
@@ -234,9 +234,9 @@ struct refused_row {
 
 std::ostream& operator<<(std::ostream& out, const refused_row& row) { return out << row.name; }
 
-class refused : public testing::TestWithParam<refused_row> {};
+class SystemCallsRefused : public testing::TestWithParam<refused_row> {};
 
-TEST_P(refused, the_call_in_its_words) {
+TEST_P(SystemCallsRefused, TheCallInItsWords) {
   EXPECT_EQ(judge(trace_of(GetParam().trace), *GetParam().of).failures, GetParam().failures);
 }
 
@@ -255,13 +255,13 @@ std::string size_question(const char* fd) {
 const std::string size_without_a_write = "stdout's size asked, and no write to stdout right after";
 const std::string size_again = "stdout's size asked again, or after a write to it";
 const std::string no_descriptor_of_its = ", which is neither stdout, stderr nor a library's";
-const std::string ld_musl_path = "4242 open(\"/etc/ld-musl-x86_64.path\", ";
+const std::string ld_musl_path = R"(4242 open("/etc/ld-musl-x86_64.path", )";
 // Between libstdc++'s close and the next library's open, descriptor 4 is no library's.
-const char* const libstdcxx_closed = "^4242 openat\\(AT_FDCWD, \"/lib/x86_64-linux-gnu/libgcc_s";
+const char* const libstdcxx_closed = R"(^4242 openat\(AT_FDCWD, "/lib/x86_64-linux-gnu/libgcc_s)";
 
 std::vector<refused_row> refused_rows() {
   const std::string other_execve =
-      "4242 execve(\"/usr/local/bin/ptrmap\", [\"ptrmap\"], 0x7ffe696c4f80 /* 50 vars */) = 0";
+      R"(4242 execve("/usr/local/bin/ptrmap", ["ptrmap"], 0x7ffe696c4f80 /* 50 vars */) = 0)";
   return {
       // A question of the program's own about stdout's size, before the C library's or after a
       // write; and about another descriptor's.
@@ -286,8 +286,12 @@ std::vector<refused_row> refused_rows() {
        refusal(size_without_a_write, size_question("1"))},
       // Paths.
       planted("musl_file_opened", musl, "musl",
-              "4242 open(\"/etc/passwd\", O_RDONLY|O_LARGEFILE|O_CLOEXEC) = 3", musl_question,
+              R"(4242 open("/etc/passwd", O_RDONLY|O_LARGEFILE|O_CLOEXEC) = 3)", musl_question,
               "a path that names no library of the program's"),
+      // A path whose folders lead out of /etc is none of the loader's files.
+      planted("musl_loader_file_elsewhere", musl, "musl",
+              R"(4242 open("/etc/ld-musl-x/../../tmp/x.path", O_RDONLY|O_LARGEFILE|O_CLOEXEC) = 3)",
+              musl_question, "a path that names no library of the program's"),
       planted("musl_loader_file_written", musl, "musl",
               ld_musl_path + "O_RDWR|O_LARGEFILE|O_CLOEXEC) = 3", musl_question, "a path opened"),
       // A statically linked program has no loader to look for its libraries.
@@ -296,36 +300,36 @@ std::vector<refused_row> refused_rows() {
           ld_musl_path + "O_RDONLY|O_LARGEFILE|O_CLOEXEC) = -1 ENOENT (No such file or directory)",
           musl_question, "a path opened"),
       planted("static_preload_probe", musl_static, "musl_static",
-              "4242 access(\"/etc/ld.so.preload\", R_OK) = -1 ENOENT (No such file or directory)",
+              R"(4242 access("/etc/ld.so.preload", R_OK) = -1 ENOENT (No such file or directory))",
               "^4242 brk", "a path tested"),
-      planted("path_tested", glibc, "glibc", "4242 access(\"/etc/passwd\", R_OK) = 0",
+      planted("path_tested", glibc, "glibc", R"(4242 access("/etc/passwd", R_OK) = 0)",
               glibc_first_write, "a path tested"),
       planted("path_stat_ed", glibc, "glibc",
-              "4242 newfstatat(AT_FDCWD, \"/etc/localtime\", {st_mode=S_IFREG|0644, st_size=114, "
+              R"(4242 newfstatat(AT_FDCWD, "/etc/localtime", {st_mode=S_IFREG|0644, st_size=114, )"
               "...}, 0) = 0",
               glibc_first_write, "a path stat-ed, tested or read"),
       planted("dynamic_own_path", glibc, "glibc",
-              "4242 readlink(\"/proc/self/exe\", \"/usr/local/bin/ptrmap\", 4096) = 21",
+              R"(4242 readlink("/proc/self/exe", "/usr/local/bin/ptrmap", 4096) = 21)",
               glibc_first_write, "a path stat-ed, tested or read"),
       planted("library_unreadable", musl, "musl",
-              "4242 open(\"/usr/lib/libstdc++.so.6\", O_RDONLY|O_LARGEFILE|O_CLOEXEC) = -1 EACCES "
+              R"(4242 open("/usr/lib/libstdc++.so.6", O_RDONLY|O_LARGEFILE|O_CLOEXEC) = -1 EACCES )"
               "(Permission denied)",
-              "^4242 open\\(\"/usr/lib/libstdc",
+              R"(^4242 open\("/usr/lib/libstdc)",
               "a library opened, that fails otherwise than by "
               "being missing"),
       planted("library_opened_to_write", glibc, "glibc",
-              "4242 openat(AT_FDCWD, \"/lib/x86_64-linux-gnu/libm.so.6\", O_RDWR|O_CLOEXEC) = 5",
+              R"(4242 openat(AT_FDCWD, "/lib/x86_64-linux-gnu/libm.so.6", O_RDWR|O_CLOEXEC) = 5)",
               glibc_first_write, "a path opened"),
       planted("file_created", glibc, "glibc",
-              "4242 openat(AT_FDCWD, \"/tmp/libm.so.6\", O_WRONLY|O_CREAT|O_TRUNC, 0644) = 5",
+              R"(4242 openat(AT_FDCWD, "/tmp/libm.so.6", O_WRONLY|O_CREAT|O_TRUNC, 0644) = 5)",
               glibc_first_write, "a path opened"),
       // Descriptors: stdin, another file's, a library's written or kept past its close.
-      planted("stdin_read", glibc, "glibc", "4242 read(0, \"\", 4096)                   = 0",
+      planted("stdin_read", glibc, "glibc", R"(4242 read(0, "", 4096)                   = 0)",
               glibc_first_write, "descriptor 0" + no_descriptor_of_its),
       planted("descriptor_3_written", glibc, "glibc",
-              "4242 write(3, \"willi: 9.9\\n\", 11)      = 11", glibc_first_write,
+              R"(4242 write(3, "willi: 9.9\n", 11)      = 11)", glibc_first_write,
               "descriptor 3" + no_descriptor_of_its),
-      planted("library_written", glibc, "glibc", "4242 write(4, \"x\", 1)                   = 1",
+      planted("library_written", glibc, "glibc", R"(4242 write(4, "x", 1)                   = 1)",
               "^4242 close\\(4\\)", "not a read of a library"),
       planted("library_mapped_after_its_close", glibc, "glibc",
               "4242 mmap(NULL, 4096, PROT_READ, MAP_PRIVATE, 4, 0) = 0x7f8505826000",
@@ -337,7 +341,7 @@ std::vector<refused_row> refused_rows() {
       planted("stdout_sought", glibc, "glibc", "4242 lseek(1, 0, SEEK_CUR)                = 0",
               glibc_first_write, "not a write to stdout, or a question about it"),
       planted("stdout_path_stat_ed", glibc, "glibc",
-              "4242 newfstatat(1, \"x\", {st_mode=S_IFREG|0644, st_size=0, ...}, 0) = 0",
+              R"(4242 newfstatat(1, "x", {st_mode=S_IFREG|0644, st_size=0, ...}, 0) = 0)",
               glibc_first_write, "not a write to stdout, or a question about it"),
       planted("stderr_is_a_terminal", glibc, "glibc",
               "4242 ioctl(2, TCGETS, {c_iflag=ICRNL|IXON, ...}) = 0", glibc_first_write,
@@ -379,9 +383,9 @@ std::vector<refused_row> refused_rows() {
       planted("socket", glibc, "glibc",
               "4242 socket(AF_UNIX, SOCK_STREAM|SOCK_CLOEXEC|SOCK_NONBLOCK, 0) = 3",
               glibc_first_write, "a socket"),
-      planted("getcwd", glibc, "glibc", "4242 getcwd(\"/tmp\", 4096)              = 5",
+      planted("getcwd", glibc, "glibc", R"(4242 getcwd("/tmp", 4096)              = 5)",
               glibc_first_write, "not a call of a program that reads nothing"),
-      planted("uname", glibc, "glibc", "4242 uname({sysname=\"Linux\", nodename=\"box\", ...}) = 0",
+      planted("uname", glibc, "glibc", R"(4242 uname({sysname="Linux", nodename="box", ...}) = 0)",
               glibc_first_write, "not a call of a program that reads nothing"),
       planted("stack_limit_set", glibc, "glibc",
               "4242 prlimit64(0, RLIMIT_STACK, {rlim_cur=16384*1024, rlim_max=RLIM64_INFINITY}, "
@@ -401,7 +405,7 @@ std::vector<refused_row> refused_rows() {
               "4242 --- SIGPIPE {si_signo=SIGPIPE, si_code=SI_USER, si_pid=4242, si_uid=1000} ---",
               glibc_first_write, "not a call that ended"),
       // A semicolon is a byte like another: the line is named as strace wrote it.
-      planted("semicolon", glibc, "glibc", "4242 write(3, \"a;b\\n\", 4)                = 4",
+      planted("semicolon", glibc, "glibc", R"(4242 write(3, "a;b\n", 4)                = 4)",
               glibc_first_write, "descriptor 3" + no_descriptor_of_its),
       // The start.
       {"empty", &glibc, {"", "", ""}, refusal("not even the program's execve", "an empty trace")},
@@ -409,15 +413,15 @@ std::vector<refused_row> refused_rows() {
        &musl_static,
        {"", "4242 execve(\"/bin/sh\", [\"sh\"], 0x7ffe1b3a6d18 /* 12 vars */) = 0\n", ""},
        refusal("the first call must be the program's own execve",
-               "4242 execve(\"/bin/sh\", [\"sh\"], 0x7ffe1b3a6d18 /* 12 vars */) = 0")},
+               R"(4242 execve("/bin/sh", ["sh"], 0x7ffe1b3a6d18 /* 12 vars */) = 0)")},
       {"first_execve_failed",
        &musl_static,
        {"",
-        "4242 execve(\"/usr/local/bin/ptrmap\", [\"ptrmap\"], 0x7ffe1b3a6d18 /* 12 vars */) = -1 "
+        R"(4242 execve("/usr/local/bin/ptrmap", ["ptrmap"], 0x7ffe1b3a6d18 /* 12 vars */) = -1 )"
         "ENOENT (No such file or directory)\n",
         ""},
        refusal("the first call must be the program's own execve",
-               "4242 execve(\"/usr/local/bin/ptrmap\", [\"ptrmap\"], 0x7ffe1b3a6d18 /* 12 vars */) "
+               R"(4242 execve("/usr/local/bin/ptrmap", ["ptrmap"], 0x7ffe1b3a6d18 /* 12 vars */) )"
                "= -1 ENOENT (No such file or directory)")},
       {"first_call_no_execve",
        &musl_static,
@@ -427,11 +431,11 @@ std::vector<refused_row> refused_rows() {
   };
 }
 
-INSTANTIATE_TEST_SUITE_P(system_calls, refused, testing::ValuesIn(refused_rows()),
+INSTANTIATE_TEST_SUITE_P(Traces, SystemCallsRefused, testing::ValuesIn(refused_rows()),
                          row_name<refused_row>);
 
 // What a library needs in turn, read from its file, is the loader's to open next.
-TEST(system_calls, libraries_that_libraries_need) {
+TEST(SystemCalls, LibrariesThatLibrariesNeed) {
   const program needs_one{glibc.path, true, {"libstdc++.so.6"}};
   std::vector<std::string> asked;
   const judged got = judge(recorded("glibc"), needs_one, [&asked](const std::string& path) {
@@ -449,13 +453,13 @@ TEST(system_calls, libraries_that_libraries_need) {
                 "/lib/x86_64-linux-gnu/libc.so.6", "/lib/x86_64-linux-gnu/libm.so.6"}));
 
   const std::string libgcc =
-      "4242 openat(AT_FDCWD, \"/lib/x86_64-linux-gnu/libgcc_s.so.1\", O_RDONLY|O_CLOEXEC) = 4";
+      R"(4242 openat(AT_FDCWD, "/lib/x86_64-linux-gnu/libgcc_s.so.1", O_RDONLY|O_CLOEXEC) = 4)";
   EXPECT_NE(judge(recorded("glibc"), needs_one)
                 .failures.find(refusal("a path that names no library of the program's", libgcc)),
             std::string::npos);
 }
 
-TEST(system_calls, no_trace) {
+TEST(SystemCalls, NoTrace) {
   verdict v;
   judge_system_calls_file("/nonexistent/ptrmap.calls", "/nonexistent/ptrmap", v);
   EXPECT_EQ(v.failures(), refusal("strace wrote none to /nonexistent/ptrmap.calls", "no trace"));
