@@ -28,7 +28,7 @@ else()
   if(HOST_CXX)
     include(ExternalProject)
     set(host_dir "${CMAKE_CURRENT_BINARY_DIR}/runner-host")
-    set(runner "${host_dir}/runner${CMAKE_HOST_EXECUTABLE_SUFFIX}")
+    set(runner "${host_dir}/runner-program/runner${CMAKE_HOST_EXECUTABLE_SUFFIX}")
     set(launcher "${host_dir}/launcher/launcher${CMAKE_HOST_EXECUTABLE_SUFFIX}")
     # No download: ExternalProject's own test that the source folder is not empty globs it, and
     # so finds nothing in a folder whose path holds brackets.
