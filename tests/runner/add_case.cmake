@@ -28,7 +28,7 @@ else()
   if(HOST_CXX)
     include(ExternalProject)
     set(host_dir "${CMAKE_CURRENT_BINARY_DIR}/runner-host")
-    set(runner "${host_dir}/runner${CMAKE_HOST_EXECUTABLE_SUFFIX}")
+    set(runner "${host_dir}/runner-program/runner${CMAKE_HOST_EXECUTABLE_SUFFIX}")
     set(launcher "${host_dir}/launcher/launcher${CMAKE_HOST_EXECUTABLE_SUFFIX}")
     # No download: ExternalProject's own test that the source folder is not empty globs it, and
     # so finds nothing in a folder whose path holds brackets.
@@ -118,6 +118,9 @@ function(add_runner_case entry name program listing)
   foreach(option IN LISTS flags values lists)
     if(option IN_LIST flags AND arg_${option})
       list(APPEND options "${option}=ON")
+    elseif(option IN_LIST lists AND DEFINED arg_${option} AND arg_${option} STREQUAL "")
+      # A list of one empty element, as INVOKED_AS "" is: CMake cannot tell it from no element.
+      list(APPEND options "${option}=")
     elseif(option IN_LIST lists AND DEFINED arg_${option})
       foreach(element IN LISTS arg_${option})
         list(APPEND options "${option}=${element}")

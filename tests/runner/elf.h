@@ -11,9 +11,9 @@ namespace runner {
 
 struct elf_file {
   bool is_elf = false;
-  bool little = true;        // little-endian
-  int word = 0;              // 4 or 8 bytes
-  bool has_interpreter = false;  // a PT_INTERP program header: it names a dynamic loader
+  bool little = true;               // little-endian
+  int word = 0;                     // 4 or 8 bytes
+  bool has_interpreter = false;     // a PT_INTERP program header: it names a dynamic loader
   std::vector<std::string> needed;  // its DT_NEEDED entries, in order
 };
 
@@ -22,8 +22,8 @@ elf_file read_elf(std::string_view bytes);
 // The file at `path`, as read_elf reads it; is_elf false when it cannot be read.
 elf_file read_elf_file(const std::string& path);
 
-// Whether the program at `path` names a dynamic loader; a file that is not ELF counts as
-// dynamic, since nothing here can tell.
+// Whether the program at `path` names a dynamic loader; a file that is not ELF, or has no program
+// headers to read, counts as dynamic, since nothing here can tell.
 bool has_dynamic_loader(const std::string& path);
 
 }  // namespace runner

@@ -28,8 +28,11 @@ function(add_runner_parts)
   endif()
 endfunction()
 
-# `add_runner_program()`: the runner, runner_parts and its main.
+# `add_runner_program()`: the runner, runner_parts and its main, in the folder runner-program of
+# the current build folder, apart from the folders the build makes for its rooms.
 function(add_runner_program)
   add_executable(runner "${runner_source_dir}/main.cpp")
   target_link_libraries(runner PRIVATE runner_parts project_warnings)
+  set_target_properties(runner PROPERTIES RUNTIME_OUTPUT_DIRECTORY
+                                          "${CMAKE_CURRENT_BINARY_DIR}/runner-program")
 endfunction()

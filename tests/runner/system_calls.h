@@ -25,9 +25,18 @@ struct calls_measured {
 // has no such file). Each call refused is recorded in `v` as a line "system call not allowed
 // (<why>): <line>".
 calls_measured judge_system_calls(
-    std::string_view trace, std::string_view program, bool dynamic,
-    std::vector<std::string> needed,
+    std::string_view trace, std::string_view program, bool dynamic, std::vector<std::string> needed,
     const std::function<std::vector<std::string>(const std::string& path)>& needed_of, verdict& v);
+
+// Judges the trace in the file `calls_file` of a run of the program at `program`, as
+// judge_system_calls does, with what the program and its libraries need read from their ELF
+// files. A missing trace is refused as "no trace".
+calls_measured judge_system_calls_file(const std::string& calls_file, const std::string& program,
+                                       verdict& v);
+
+// What a trace that was allowed measured: "system calls: <n>, of <k> kinds, each allowed
+// (libraries mapped: <names, or none>)".
+std::string calls_measured_line(const calls_measured& measured);
 
 }  // namespace runner
 

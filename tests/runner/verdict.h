@@ -42,7 +42,8 @@ class verdict {
   void note(const std::string& text);
   // What the mistake means, printed right under the FAILED: line: "<says> (<see>)".
   void set_lesson(const std::string& text);
-  // Forgets every failure, for a proof to which a judge's refusal is what is due.
+  // Forgets every failure and its finding (the notes and the lesson stay), for a proof to which a
+  // judge's refusal is what is due.
   void clear_failures();
 
   bool failed() const { return !failures_.empty(); }
