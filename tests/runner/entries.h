@@ -73,7 +73,8 @@ void name_lesson(const settings& s, const run_result& last, verdict& v);
 // The sweeps' judges.
 
 // ALLOCATOR new: how many of the listing's lines are due when allocation n fails, by
-// LINES_WHEN_FAILED's entry for n (the last entry holds for every later one).
+// LINES_WHEN_FAILED's entry for n (the last entry holds for every later one; with none, the
+// whole listing is due).
 std::size_t lines_when_failed(const std::vector<std::string>& entries, std::size_t n);
 
 // ALLOCATOR malloc: an end that a run may reach, and how the report says it.

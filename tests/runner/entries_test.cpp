@@ -78,12 +78,12 @@ TEST(AllocatorNew, TheLastEntryHoldsForEveryLaterAllocation) {
       {{"0", "1", "3"}, 3, 3},
       {{"0", "1", "3"}, 40, 3},
       {{"all"}, 2, std::string::npos},
+      {{}, 1, std::string::npos},
   };
   for (const failed_row& row : rows) {
     SCOPED_TRACE(testing::PrintToString(row.entries) + " " + std::to_string(row.n));
     EXPECT_EQ(lines_when_failed(row.entries, row.n), row.lines);
   }
-  EXPECT_THROW(lines_when_failed({}, 1), usage_error);
 }
 
 struct ends_row {

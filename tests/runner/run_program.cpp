@@ -142,7 +142,7 @@ outcome run_program(const settings& s) {
     const machine m = check_needs(s, v);
     const due d = due_for(s, l, lines_due(s.value(option::EXPECT_LINES)),
                           s.value(option::EXPECT_STDERR), s.value(option::EXPECT_STATUS));
-    const run_result first = run_once(s, m, {}, v);
+    const run_result first = run_once(s, m, {}, d.out, v);
     judge_run("", first, d, judges_stdout(s), l.path, v);
 
     std::vector<std::string> measured;
@@ -161,7 +161,7 @@ outcome run_program(const settings& s) {
     run_result last = first;
     const long runs = number_of("RUNS", s.value(option::RUNS));
     for (long run = 2; run <= runs; ++run) {
-      last = run_once(s, m, {}, v);
+      last = run_once(s, m, {}, d.out, v);
       judge_run("run " + std::to_string(run) + ", against run 1: ", last, as_first,
                 judges_stdout(s), l.path, v);
     }

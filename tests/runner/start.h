@@ -60,10 +60,6 @@ struct case_files {
       working_directory;
 };
 case_files files_of(const settings& s);
-// The path of the copy that PROGRAM_FILE copy starts: a file of another name, in a folder of the
-// case's own in the machine's temporary folder, named from the case's build folder and name, so
-// that the same case of two builds never shares one.
-std::string program_copy(const settings& s);
 
 // Where PROGRAM_FILE copy puts the copy of the program, in a folder of its own.
 std::string program_copy(const settings& s);

@@ -34,10 +34,11 @@ std::size_t sweep_runs(const settings& s, const machine& m, const listing& l, co
                        run_result& last, verdict& v) {
   const std::string report_file =
       s.value(option::WORK_DIR) + "/" + s.value(option::NAME) + ".failed_allocation";
+  const due normal = due_for(s, l, std::string::npos, "", "0");
   std::size_t n = 1;
   while (true) {
     std::remove(report_file.c_str());
-    last = run_once(s, m, {{count, std::to_string(n)}, {report, report_file}}, v);
+    last = run_once(s, m, {{count, std::to_string(n)}, {report, report_file}}, normal.out, v);
     if (!file_exists(report_file)) {
       break;
     }
@@ -53,8 +54,8 @@ std::size_t sweep_runs(const settings& s, const machine& m, const listing& l, co
   if (allocations == 0) {
     v.fail_text("allocations", "at least one", "none");
   }
-  judge_run("no allocation failed (run " + std::to_string(n) + "): ", last,
-            due_for(s, l, std::string::npos, "", "0"), judges_stdout(s), l.path, v);
+  judge_run("no allocation failed (run " + std::to_string(n) + "): ", last, normal,
+            judges_stdout(s), l.path, v);
   return allocations;
 }
 
@@ -62,7 +63,7 @@ std::size_t sweep_runs(const settings& s, const machine& m, const listing& l, co
 
 std::size_t lines_when_failed(const std::vector<std::string>& entries, std::size_t n) {
   if (entries.empty()) {
-    throw usage_error("ALLOCATOR new needs LINES_WHEN_FAILED");
+    return std::string::npos;
   }
   return lines_due(entries[std::min(n, entries.size()) - 1]);
 }
