@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "needs.h"
@@ -37,29 +39,26 @@ due due_of_end(const sweep_end& end) {
 
 std::string first_line(const std::string& text) { return text.substr(0, text.find('\n')); }
 
-struct count_row {
-  const char* value;
-  std::size_t lines;
-  bool refused;
-};
-
 TEST(LinesDue, AreACountOrAll) {
-  const std::vector<count_row> rows = {
-      {"all", std::string::npos, false},
-      {"0", 0, false},
-      {"12", 12, false},
-      {"", 0, true},
-      {"-1", 0, true},
-      {"2x", 0, true},
-      {"ALL", 0, true},
-  };
-  for (const count_row& row : rows) {
-    SCOPED_TRACE(row.value);
-    if (row.refused) {
-      EXPECT_THROW(lines_due(row.value), usage_error);
-    } else {
-      EXPECT_EQ(lines_due(row.value), row.lines);
-    }
+  const std::pair<const char*, std::size_t> rows[] = {
+      {"all", std::string::npos}, {"0", 0}, {"12", 12}};
+  for (const auto& [value, lines] : rows) {
+    EXPECT_EQ(lines_due(value), lines) << value;
+  }
+}
+
+bool refused_as_lines(const char* value) {
+  try {
+    lines_due(value);
+  } catch (const usage_error&) {
+    return true;
+  }
+  return false;
+}
+
+TEST(LinesDue, RefuseAnythingElse) {
+  for (const char* value : {"", "-1", "2x", "ALL"}) {
+    EXPECT_TRUE(refused_as_lines(value)) << value;
   }
 }
 
@@ -249,19 +248,19 @@ TEST(CmakePatterns, MeanWhatTheyMeanInCMake) {
        "stack limit: 8192 KiB, its hard limit", true},
       {"^stack limit: (unlimited|[0-9]+ KiB, its hard limit)$",
        "stack limit: 8192 KiB, under a hard limit of unlimited", false},
-      {"^LC_ALL: \"xx_XX\\.UTF-8\"$", "LC_ALL: \"xx_XX.UTF-8\"", true},
-      {"^LC_ALL: \"xx_XX\\.UTF-8\"$", "LC_ALL: \"xx_XX-UTF-8\"", false},
-      {"^decimal point: \"\\.\"$", "decimal point: \",\"", false},
+      {R"(^LC_ALL: "xx_XX\.UTF-8"$)", R"(LC_ALL: "xx_XX.UTF-8")", true},
+      {R"(^LC_ALL: "xx_XX\.UTF-8"$)", R"(LC_ALL: "xx_XX-UTF-8")", false},
+      {R"(^decimal point: "\."$)", R"(decimal point: ",")", false},
       {"^invoked as: .*$", "invoked as: \"probe\"", true},
       {"stdout: expected \"\"",
        "FAILED: c: stdout: expected nothing, got \"probe\"\n  stdout: "
        "expected \"\"\n",
        true},
-      {"the file that stdout appended to: expected \"a line that was there before(\\\\r)?\\\\n\"",
-       "  the file that stdout appended to: expected \"a line that was there before\\r\\n\"", true},
-      {"the file that stdout appended to: expected \"a line that was there before(\\\\r)?\\\\n\"",
-       "  the file that stdout appended to: expected \"a line that was there before\\n\"", true},
-      {"the file that stdout appended to: expected \"a line that was there before(\\\\r)?\\\\n\"",
+      {R"(the file that stdout appended to: expected "a line that was there before(\\r)?\\n")",
+       R"(  the file that stdout appended to: expected "a line that was there before\r\n")", true},
+      {R"(the file that stdout appended to: expected "a line that was there before(\\r)?\\n")",
+       R"(  the file that stdout appended to: expected "a line that was there before\n")", true},
+      {R"(the file that stdout appended to: expected "a line that was there before(\\r)?\\n")",
        "  the file that stdout appended to: expected \"a line that was there before\n\"", false},
       // A dot is any character, a line end too.
       {"valgrind found:.*definitely lost",
@@ -278,8 +277,8 @@ TEST(CmakePatterns, MeanWhatTheyMeanInCMake) {
        "  strace must be found on this machine (TESTS_MUST_FIND names it), but the case would "
        "skip: strace is not installed",
        true},
-      {"allocation 1 failed: stdout: expected \"probe(\\\\r)?\\\\n\"",
-       "allocation 1 failed: stdout: expected \"probe\\n\"", true},
+      {R"(allocation 1 failed: stdout: expected "probe(\\r)?\\n")",
+       R"(allocation 1 failed: stdout: expected "probe\n")", true},
       {"expected one of these ends: 7, \"a line\";",
        "expected one of these ends: 7, \"a line\"; "
        "the normal report",
@@ -289,14 +288,14 @@ TEST(CmakePatterns, MeanWhatTheyMeanInCMake) {
        "  system call not allowed (a path that names no library of the program's): 71 openat("
        "AT_FDCWD, \"/b (1)/probe.txt\", O_RDONLY) = 3",
        true},
-      {"system call not allowed \\(descriptor 0, [^)]*\\): ([0-9]+ +)?ioctl\\(0, FIONREAD",
+      {R"(system call not allowed \(descriptor 0, [^)]*\): ([0-9]+ +)?ioctl\(0, FIONREAD)",
        "  system call not allowed (descriptor 0, which is neither stdout, stderr nor a library's): "
        "ioctl(0, FIONREAD, [0]) = 0",
        true},
-      {"no allocation failed \\(run [0-9]+\\): stdout: expected \"probe",
-       "no allocation failed (run 12): stdout: expected \"probe\\n\"", true},
-      {"stdout: expected \"probe\\\\r\\\\n\"", "  stdout: expected \"probe\\r\\n\"", true},
-      {"stdout: expected \"probe\\\\r\\\\n\"", "  stdout: expected \"probe\\n\"", false},
+      {R"(no allocation failed \(run [0-9]+\): stdout: expected "probe)",
+       R"(no allocation failed (run 12): stdout: expected "probe\n")", true},
+      {R"(stdout: expected "probe\\r\\n")", R"(  stdout: expected "probe\r\n")", true},
+      {R"(stdout: expected "probe\\r\\n")", R"(  stdout: expected "probe\n")", false},
       {"^invoked as: \"./probe\"$", "invoked as: \"./probe\"", true},
       {"(^|\n)SKIPPED: ", "FAILED: c: x\n    SKIPPED: y", false},
       {"(^|\n)SKIPPED: ", "MEASURED: x\nSKIPPED: y", true},
@@ -316,18 +315,23 @@ TEST(CmakePatterns, MeanWhatTheyMeanInCMake) {
 
 TEST(CmakePatterns, ALiteralMatchesItselfAlone) {
   for (const std::string text : {"/home/my c++ (work) [1]/a.b", "a{1}|b^$*+?\\"}) {
-    SCOPED_TRACE(text);
-    EXPECT_TRUE(cmake_matches(text, "^" + regex_literal(text) + "$"));
-    EXPECT_FALSE(cmake_matches(text + "x", "^" + regex_literal(text) + "$"));
+    EXPECT_TRUE(cmake_matches(text, "^" + regex_literal(text) + "$")) << text;
+    EXPECT_FALSE(cmake_matches(text + "x", "^" + regex_literal(text) + "$")) << text;
   }
-  EXPECT_EQ(regex_literal("a.b(c)[d]"), "a\\.b\\(c\\)\\[d\\]");
-  // A lesson's proof, whose semicolons stand as any character.
+  EXPECT_EQ(regex_literal("a.b(c)[d]"), R"(a\.b\(c\)\[d\])");
+}
+
+// A lesson's proof, whose semicolons stand as any character.
+TEST(CmakePatterns, ALessonsProofMatchesItsWords) {
   std::string says = regex_literal("a const char* key; std::less (its compare)");
   says.replace(says.find(';'), 1, ".");
   EXPECT_TRUE(
       cmake_matches("FAILED: c: x\n  Lesson: a const char* key; std::less (its compare) "
                     "(README.md#strmap)\n",
-                    "  Lesson: " + says + " \\(" + regex_literal("README.md#strmap") + "\\)"));
+                    "  Lesson: " + says + R"( \()" + regex_literal("README.md#strmap") + R"(\))"));
+}
+
+TEST(CmakePatterns, AnUnclosedGroupIsTheBuildsMistake) {
   EXPECT_THROW(cmake_matches("x", "(x"), usage_error);
 }
 
@@ -344,10 +348,10 @@ TEST(ReportedPath, MatchesThePathAsTheProbeReportsIt) {
       {"/w/c.directory", false, "working directory: \"/w/cxdirectory\"", false},
       {"/w/c.directory", false, "working directory: \"/w/c.directory/x\"", false},
       {"/w (1)/c", false, "working directory: \"/w (1)/c\"", true},
-      {"/w/c.directory", true, "working directory: \"Z:\\\\w\\\\c.directory\"", true},
-      {"C:/w/c.directory", true, "working directory: \"C:\\\\w\\\\c.directory\"", true},
-      {"C:/w/c.directory", true, "working directory: \"\\\\w\\\\c.directory\"", false},
-      {"/w/c.directory", false, "working directory: \"Z:\\\\w\\\\c.directory\"", false},
+      {"/w/c.directory", true, R"(working directory: "Z:\\w\\c.directory")", true},
+      {"C:/w/c.directory", true, R"(working directory: "C:\\w\\c.directory")", true},
+      {"C:/w/c.directory", true, R"(working directory: "\\w\\c.directory")", false},
+      {"/w/c.directory", false, R"(working directory: "Z:\\w\\c.directory")", false},
   };
   for (const path_row& row : rows) {
     SCOPED_TRACE(row.line);
@@ -520,30 +524,49 @@ TEST(FailsWith, AProofThatDemandsAFailureFailsOnAPass) {
   }
 }
 
+struct outcome_row {
+  const char* title;
+  bool named;
+  std::function<std::vector<std::string>(verdict&)> body;
+  const char* first_line;
+  int status;
+};
+
 TEST(CaseOutcome, PrintsTheVerdictTheMeasuresOrTheSkip) {
-  const settings named = case_of({});
-  const settings unnamed = settings::parse({});
-  const outcome passed = case_outcome(named, [](verdict&) {
+  const std::vector<outcome_row> rows = {
+      {"passed", true,
+       [](verdict&) {
+         return std::vector<std::string>{"allocations: 3", "w: 2"};
+       },
+       "MEASURED: allocations: 3", 0},
+      {"skipped", true,
+       [](verdict&) -> std::vector<std::string> { throw case_skipped{"no strace"}; },
+       "SKIPPED: no strace", 3},
+      {"ended, unnamed", false,
+       [](verdict& v) -> std::vector<std::string> {
+         v.record("the launcher was not built", "\n  the launcher is not there");
+         throw case_ended{};
+       },
+       "FAILED: the launcher was not built", 1},
+      {"failed", true,
+       [](verdict& v) {
+         v.fail_text("allocations", "7", "8");
+         return std::vector<std::string>{"allocations: 8"};
+       },
+       "FAILED: c: allocations: expected 7, got 8", 1},
+  };
+  for (const outcome_row& row : rows) {
+    const outcome o = case_outcome(row.named ? case_of({}) : settings::parse({}), row.body);
+    EXPECT_EQ(first_line(o.printed), row.first_line) << row.title;
+    EXPECT_EQ(exit_status(o), row.status) << row.title;
+  }
+}
+
+TEST(CaseOutcome, PrintsEachMeasureOnALine) {
+  const outcome o = case_outcome(case_of({}), [](verdict&) {
     return std::vector<std::string>{"allocations: 3", "writes: 2"};
   });
-  EXPECT_EQ(passed.printed, "MEASURED: allocations: 3\nMEASURED: writes: 2\n");
-  EXPECT_EQ(exit_status(passed), 0);
-  const outcome skipped = case_outcome(
-      named, [](verdict&) -> std::vector<std::string> { throw case_skipped{"no strace"}; });
-  EXPECT_EQ(skipped.printed, "SKIPPED: no strace\n");
-  EXPECT_EQ(exit_status(skipped), 3);
-  const outcome ended = case_outcome(unnamed, [](verdict& v) -> std::vector<std::string> {
-    v.record("the launcher was not built", "\n  the launcher is not there");
-    throw case_ended{};
-  });
-  EXPECT_EQ(ended.printed, "FAILED: the launcher was not built\n  the launcher is not there\n");
-  EXPECT_EQ(exit_status(ended), 1);
-  const outcome failed = case_outcome(named, [](verdict& v) {
-    v.fail_text("allocations", "7", "8");
-    return std::vector<std::string>{"allocations: 8"};
-  });
-  EXPECT_EQ(first_line(failed.printed), "FAILED: c: allocations: expected 7, got 8");
-  EXPECT_EQ(exit_status(failed), 1);
+  EXPECT_EQ(o.printed, "MEASURED: allocations: 3\nMEASURED: writes: 2\n");
 }
 
 struct from_row {

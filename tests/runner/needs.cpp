@@ -31,7 +31,11 @@ constexpr bool host_windows = true;
 constexpr bool host_windows = false;
 #endif
 
-std::string runner_argv0;
+// How the runner was started, where nothing better tells its own file.
+std::string& runner_argv0() {
+  static std::string argv0;
+  return argv0;
+}
 
 // `text` without the white space at either end.
 std::string stripped(std::string_view text) {
@@ -235,14 +239,16 @@ void check_shapes(const settings& s) {
   const std::string in = s.value(option::STDIN);
   if (err == "terminal" && out != "terminal") {
     throw usage_error("STDERR terminal is stdout's terminal, and needs STDOUT terminal");
-  } else if (err != "file" && err != "terminal") {
+  }
+  if (err != "file" && err != "terminal") {
     throw usage_error("unknown STDERR '" + err + "'");
   }
   if (s.given(option::TERMINAL_SIZE)) {
     const std::string size = s.value(option::TERMINAL_SIZE);
     if (!std::regex_match(size, std::regex("[1-9][0-9]*x[1-9][0-9]*"))) {
       throw usage_error("TERMINAL_SIZE '" + size + "' is not COLUMNSxROWS, such as 80x24");
-    } else if (in != "terminal" && out != "terminal") {
+    }
+    if (in != "terminal" && out != "terminal") {
       throw usage_error(
           "TERMINAL_SIZE is the size of a terminal, and needs STDIN or STDOUT terminal");
     }
@@ -307,7 +313,8 @@ void check_platform(const settings& s) {
   }
   if (s.given(option::STACK_LIMIT) && s.value(option::STACK_LIMIT) != "unlimited") {
     throw usage_error("unknown STACK_LIMIT '" + s.value(option::STACK_LIMIT) + "'");
-  } else if (s.given(option::STACK_LIMIT) && target_windows) {
+  }
+  if (s.given(option::STACK_LIMIT) && target_windows) {
     skip("a Windows program's stack size is written in its own file, not set by what starts it");
   }
 }
@@ -353,7 +360,8 @@ bool has_emulator(const settings& s) {
 std::string emulator_name(const settings& s) {
   if (!has_emulator(s)) {
     return "";
-  } else if (s.flag(option::TARGET_WINDOWS)) {
+  }
+  if (s.flag(option::TARGET_WINDOWS)) {
     return "wine";
   }
   const std::string first = s.list(option::EMULATOR).front();
@@ -404,7 +412,8 @@ void skip_for_lack(const std::string& need, const std::string& reason, const std
 
 // Where TESTS_MUST_FIND is set, as CI sets it once it has installed the tools, the tools are CI's
 // own and their way must work.
-void method_fails(const std::string& why, const std::string& said, verdict& v) {
+void method_fails(const std::string& why,  // NOLINT(*-easily-swappable-parameters)
+                  const std::string& said, verdict& v) {
   std::string told = stripped(said);
   std::string first;
   if (told.empty()) {
@@ -500,18 +509,16 @@ std::string find_traced_locale(const settings& s) {
 }
 
 bool writes_injected(std::string_view trace) {
-  for (const std::string& line : lines_of(trace)) {
+  const std::vector<std::string> lines = lines_of(trace);
+  return std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
     const auto error = line.find("ENOSPC");
-    if (error != std::string::npos && line.find("INJECTED", error) != std::string::npos) {
-      return true;
-    }
-  }
-  return false;
+    return error != std::string::npos && line.find("INJECTED", error) != std::string::npos;
+  });
 }
 
 known_opens opens_of_known(std::string_view trace, const std::string& known_file) {
   static const std::regex open("^[0-9]+ +open(at)?\\(");
-  static const std::regex of_known("\"[^\"]*\\.known\"");
+  static const std::regex of_known(R"("[^"]*\.known")");
   const std::vector<std::string> lines = lines_of(trace);
   known_opens seen;
   if (lines.empty()) {
@@ -565,23 +572,23 @@ int run_probe_entry(const std::string& entry, const std::vector<std::string>& ar
   return run_process(child) == "0" ? 0 : 1;
 }
 
-void remember_runner(const char* argv0) { runner_argv0 = argv0 != nullptr ? argv0 : ""; }
+void remember_runner(const char* argv0) { runner_argv0() = argv0 != nullptr ? argv0 : ""; }
 
 std::string runner_program() {
 #ifdef _WIN32
   char path[MAX_PATH];
   const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
   if (length > 0 && length < MAX_PATH) {
-    return std::string(path, length);
+    return {path, length};
   }
 #else
   char path[4096];
   const ssize_t length = readlink("/proc/self/exe", path, sizeof path);
   if (length > 0 && static_cast<std::size_t>(length) < sizeof path) {
-    return std::string(path, static_cast<std::size_t>(length));
+    return {path, static_cast<std::size_t>(length)};
   }
 #endif
-  return runner_argv0;
+  return runner_argv0();
 }
 
 std::vector<std::string> lines_of(std::string_view text) {
@@ -627,7 +634,8 @@ std::string find_on_path(const std::string& name) {
   std::istringstream folders(path != nullptr ? path : "");
   for (std::string folder; std::getline(folders, folder, separator);) {
     for (const std::string& suffix : suffixes) {
-      const std::string candidate = folder + "/" + name + suffix;
+      std::string candidate = folder;
+      candidate.append("/").append(name).append(suffix);
       struct stat info {};
       if (folder.empty() || stat(candidate.c_str(), &info) != 0 || (info.st_mode & S_IFDIR) != 0) {
         continue;

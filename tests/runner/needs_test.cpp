@@ -8,6 +8,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifndef _WIN32
@@ -20,7 +21,9 @@ namespace {
 // Sets a variable of the environment for one test, and gives it back its value after.
 class scoped_variable {
  public:
-  scoped_variable(std::string name, const std::string& value) : name_(std::move(name)) {
+  scoped_variable(std::string name,  // NOLINT(*-easily-swappable-parameters)
+                  const std::string& value)
+      : name_(std::move(name)) {
     const char* old = std::getenv(name_.c_str());
     if (old != nullptr) {
       old_ = old;
@@ -29,6 +32,8 @@ class scoped_variable {
   }
   scoped_variable(const scoped_variable&) = delete;
   scoped_variable& operator=(const scoped_variable&) = delete;
+  scoped_variable(scoped_variable&&) = delete;
+  scoped_variable& operator=(scoped_variable&&) = delete;
   ~scoped_variable() { set_environment(name_, old_.value_or("")); }
 
  private:

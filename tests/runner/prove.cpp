@@ -12,6 +12,7 @@
 // WITHOUT_TOOLS runs the entry point with nothing on its PATH. When the entry point skips, so does
 // the proof. The entry point runs in the runner's own process, on the proof's settings less its
 // own options.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <regex>
@@ -37,12 +38,9 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 }
 
 bool any_names(const std::vector<std::string>& patterns, const std::string& placeholder) {
-  for (const std::string& p : patterns) {
-    if (p.find(placeholder) != std::string::npos) {
-      return true;
-    }
-  }
-  return false;
+  return std::any_of(patterns.begin(), patterns.end(), [&placeholder](const std::string& p) {
+    return p.find(placeholder) != std::string::npos;
+  });
 }
 
 // A locale's name in quotes, as the probe reports a variable; "unset" where there is none.
@@ -98,6 +96,7 @@ void check_report(const settings& s, const std::string& report, verdict& v) {
   const std::string traced =
       reported_locale(any_names(says, "<traced locale>") ? find_traced_locale(s) : "");
   std::vector<std::string> patterns;
+  patterns.reserve(says.size());
   for (const std::string& pattern : says) {
     patterns.push_back(replaced(
         replaced(replaced(replaced(pattern, "<working directory>", here), "<program copy>", copy),
@@ -122,6 +121,25 @@ void check_report(const settings& s, const std::string& report, verdict& v) {
               reported ? "a report of other lines:\n" + read_file(report) : "no report at all");
 }
 
+// Appends the bracket expression of `pattern` that opens at `at`, as ECMAScript writes it, and
+// returns where it closes: a "]" first in it, a backslash and a "[" are its characters.
+std::size_t append_bracket(std::string_view pattern, std::size_t at, std::string& out) {
+  out += '[';
+  if (at + 1 < pattern.size() && pattern[at + 1] == '^') {
+    out += '^';
+    ++at;
+  }
+  const std::size_t first = at + 1;
+  for (++at; at < pattern.size() && (pattern[at] != ']' || at == first); ++at) {
+    if (pattern[at] == '\\' || pattern[at] == '[' || pattern[at] == ']') {
+      out += '\\';
+    }
+    out += pattern[at];
+  }
+  out += ']';
+  return at;
+}
+
 }  // namespace
 
 std::string ecmascript_of(std::string_view cmake_pattern) {
@@ -129,20 +147,7 @@ std::string ecmascript_of(std::string_view cmake_pattern) {
   for (std::size_t i = 0; i < cmake_pattern.size(); ++i) {
     const char c = cmake_pattern[i];
     if (c == '[') {
-      out += '[';
-      if (i + 1 < cmake_pattern.size() && cmake_pattern[i + 1] == '^') {
-        out += '^';
-        ++i;
-      }
-      const std::size_t first = i + 1;
-      for (++i; i < cmake_pattern.size() && (cmake_pattern[i] != ']' || i == first); ++i) {
-        const char member = cmake_pattern[i];
-        if (member == '\\' || member == '[' || member == ']') {
-          out += '\\';
-        }
-        out += member;
-      }
-      out += ']';
+      i = append_bracket(cmake_pattern, i, out);
     } else if (c == '\\' && i + 1 < cmake_pattern.size()) {
       const char escaped = cmake_pattern[++i];
       if (std::isalnum(static_cast<unsigned char>(escaped)) == 0) {
@@ -193,9 +198,9 @@ std::string windows_slashes(std::string line, bool target_windows) {
   return target_windows ? replaced(std::move(line), "\\\\", "/") : line;
 }
 
-std::vector<std::string> unmatched_patterns(const std::vector<std::string>& patterns,
-                                            const std::vector<std::string>& report_lines,
-                                            bool target_windows) {
+std::vector<std::string> unmatched_patterns(
+    const std::vector<std::string>& patterns,  // NOLINT(*-easily-swappable-parameters)
+    const std::vector<std::string>& report_lines, bool target_windows) {
   std::vector<std::string> unmatched;
   std::size_t next = 0;
   for (const std::string& pattern : patterns) {
@@ -235,7 +240,8 @@ void judge_entry(const std::string& entry, const outcome& o, bool demands_failur
       demands_failure && (r.failed || r.skipped) && cmake_matches(o.printed, fails_with);
   if (r.skipped && !proven) {
     throw case_skipped{r.skip_reason};
-  } else if (demands_failure && !proven) {
+  }
+  if (demands_failure && !proven) {
     v.fail_text(entry + "'s verdict", "a failure that says " + fails_with, r.described);
   } else if (r.failed && !demands_failure) {
     v.fail_text(entry + "'s verdict", "a pass", r.described);

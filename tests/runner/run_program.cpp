@@ -76,7 +76,7 @@ std::string path_from(const std::string& file, const std::string& root) {
   namespace fs = std::filesystem;
   const fs::path relative =
       fs::path(file).lexically_normal().lexically_relative(fs::path(root).lexically_normal());
-  const std::string shown = relative.generic_string();
+  std::string shown = relative.generic_string();
   if (relative.empty() || relative.is_absolute() || shown == ".." || shown.rfind("../", 0) == 0) {
     return file;
   }

@@ -78,10 +78,9 @@ std::vector<sweep_end> ends_of(const settings& s) {
   const std::string line = s.value(option::EXPECT_STDERR);
   const std::string status = s.value(option::EXPECT_STATUS);
   for (const std::string& lines : s.list(option::LINES_WHEN_FAILED)) {
-    std::string label = "status " + status + " after " + lines + " of the listing's lines";
-    if (!line.empty()) {
-      label = "\"" + line + "\", " + label;
-    }
+    std::string label = line.empty() ? "" : "\"" + line + "\", ";
+    label.append("status ").append(status).append(" after ").append(lines);
+    label.append(" of the listing's lines");
     ends.push_back({false, lines_due(lines), line, status, label});
   }
   ends.push_back({false, std::string::npos, "", "0", "the normal report"});
