@@ -410,29 +410,6 @@ void skip_for_lack(const std::string& need, const std::string& reason, const std
   throw case_ended{};
 }
 
-// Where TESTS_MUST_FIND is set, as CI sets it once it has installed the tools, the tools are CI's
-// own and their way must work.
-void method_fails(const std::string& why,  // NOLINT(*-easily-swappable-parameters)
-                  const std::string& said, verdict& v) {
-  std::string told = stripped(said);
-  std::string first;
-  if (told.empty()) {
-    told = "nothing";
-  } else {
-    first = ": " + told.substr(0, told.find('\n'));
-  }
-  const char* must = std::getenv("TESTS_MUST_FIND");
-  if (must != nullptr && *must != '\0') {
-    v.record(why + ", where TESTS_MUST_FIND is set",
-             "\n  " + why +
-                 ", on a machine whose tools CI installed (TESTS_MUST_FIND is set), where the "
-                 "case must not skip\n  the tool said: " +
-                 indented(told, "    "));
-    throw case_ended{};
-  }
-  skip(why + first);
-}
-
 bool uses_launcher(const settings& s) {
   const std::string in = s.value(option::STDIN);
   const std::string out = s.value(option::STDOUT);

@@ -38,10 +38,6 @@ std::string emulator_name(const settings& s);
 // TESTS_MUST_FIND names it. Throws usage_error for options that contradict each other.
 machine check_needs(const settings& s, verdict& v);
 
-// Ends a case whose own way of judging does not work on this machine: skipped, for `why` and the
-// first line of what the tool said; failed where TESTS_MUST_FIND is set.
-[[noreturn]] void method_fails(const std::string& why, const std::string& said, verdict& v);
-
 // What this machine is known to have, as `listed` (TESTS_MUST_FIND's value) names it, separated
 // by spaces or commas; throws usage_error for a name that is none of those a case can lack.
 std::vector<std::string> must_find_of(std::string_view listed);

@@ -147,49 +147,6 @@ TEST(SkipForLack, SkipsUnlessTheMachineIsKnownToHaveIt) {
   }
 }
 
-struct method_row {
-  const char* must_find;
-  const char* said;
-  ending due;
-};
-
-TEST(MethodFails, SkipsInTheToolsWordsOrFailsWhereTheToolsAreCIs) {
-  const char* why = "nm cannot list the symbols of this build's objects";
-  const std::vector<method_row> rows = {
-      {"", "", {"nm cannot list the symbols of this build's objects", "", "", false}},
-      {"",
-       "  nm: a.o: file format not recognized\nnm: b.o: the same\n",
-       {"nm cannot list the symbols of this build's objects: nm: a.o: file format not recognized",
-        "", "", false}},
-      {"strace",
-       "nm: a.o: bad\nnm: b.o: bad",
-       {"",
-        "FAILED: c: nm cannot list the symbols of this build's objects, where TESTS_MUST_FIND is "
-        "set\n"
-        "  nm cannot list the symbols of this build's objects, on a machine whose tools CI "
-        "installed (TESTS_MUST_FIND is set), where the case must not skip\n"
-        "  the tool said: nm: a.o: bad\n"
-        "    nm: b.o: bad\n",
-        "", false}},
-      {"strace",
-       " \n",
-       {"",
-        "FAILED: c: nm cannot list the symbols of this build's objects, where TESTS_MUST_FIND is "
-        "set\n"
-        "  nm cannot list the symbols of this build's objects, on a machine whose tools CI "
-        "installed (TESTS_MUST_FIND is set), where the case must not skip\n"
-        "  the tool said: nothing\n",
-        "", false}},
-  };
-  for (const method_row& row : rows) {
-    SCOPED_TRACE(row.said);
-    const scoped_variable must("TESTS_MUST_FIND", row.must_find);
-    const ending e = end_of([&](verdict& v) { method_fails(why, row.said, v); });
-    EXPECT_EQ(e.skipped, row.due.skipped);
-    EXPECT_EQ(e.verdict, row.due.verdict);
-  }
-}
-
 struct needs_row {
   std::vector<std::string> options;
   ending due;
