@@ -97,9 +97,10 @@ function(add_runner_case entry name program listing)
     message(FATAL_ERROR "${name}: not an option of ${entry}: ${arg_UNPARSED_ARGUMENTS}")
   endif()
   if(NOT runner)
-    add_test(NAME ${name} COMMAND "${CMAKE_COMMAND}" -E echo
-                                  "SKIPPED: the runner was not built: no C++ compiler for this "
-                                  "machine itself")
+    add_test(NAME ${name}
+             COMMAND "${CMAKE_COMMAND}" -E echo
+                     "SKIPPED: the runner was not built: no C++ compiler for this "
+                     "machine itself")
     judged_by_verdict(${name})
     return()
   endif()

@@ -32,7 +32,7 @@ struct shown_run {
   std::string listing_program;  // the program whose listing was due (its file's stem)
   std::string_view out;         // the bytes on stdout, and on stderr
   std::string_view err;
-  std::string verdict_text;     // verdict::text()
+  std::string verdict_text;  // verdict::text()
 };
 
 // The first lesson that holds for the run, or null. `listing_of(program)` gives the bytes of a

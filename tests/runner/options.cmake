@@ -171,7 +171,7 @@ function(write_options_header file)
     endif()
     string(APPEND enumerators "  ${name},\n")
     string(APPEND rows "    {option::${name}, \"${name}\", option_kind::${kind}, ${has_default}, "
-                       "\"${default}\"},\n")
+           "\"${default}\"},\n")
   endforeach()
   string(CONCAT text
                 "// Written by the build from tests/runner/options.cmake, the registry of the "

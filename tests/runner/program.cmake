@@ -20,9 +20,9 @@ function(add_runner_parts)
   target_include_directories(runner_parts PUBLIC "${runner_source_dir}" "${generated}")
   target_link_libraries(runner_parts PRIVATE project_warnings)
   # The lessons are data that the runner reads where they are kept, as a learner edits them.
-  target_compile_definitions(
-    runner_parts PRIVATE "RUNNER_LESSONS_FILE=\"${runner_source_dir}/../lessons.txt\""
-                         $<$<CXX_COMPILER_ID:MSVC>:_CRT_SECURE_NO_WARNINGS>)
+  target_compile_definitions(runner_parts
+                             PRIVATE "RUNNER_LESSONS_FILE=\"${runner_source_dir}/../lessons.txt\""
+                                     $<$<CXX_COMPILER_ID:MSVC>:_CRT_SECURE_NO_WARNINGS>)
   if(WIN32)
     target_link_libraries(runner_parts PUBLIC shell32)
   endif()

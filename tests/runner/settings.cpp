@@ -23,8 +23,7 @@ settings settings::parse(const std::vector<std::string>& arguments) {
     const auto found = std::find_if(std::begin(options), std::end(options),
                                     [&name](const option_info& i) { return name == i.name; });
     if (equals == std::string::npos || found == std::end(options)) {
-      throw usage_error("not an option of the runner's (tests/runner/options.cmake): " +
-                        argument);
+      throw usage_error("not an option of the runner's (tests/runner/options.cmake): " + argument);
     }
     std::vector<std::string>& values = s.given_[found->id];
     if (found->kind != option_kind::list && !values.empty()) {

@@ -18,12 +18,12 @@ std::string visible(std::string_view bytes);
 
 // Where two byte strings first differ.
 struct difference {
-  std::size_t line = 1;     // its number, from 1
-  std::string due;          // that line of each as visible() shows it, without its line end where
-  std::string got;          //   both end alike; "nothing" for an empty side, "nothing more" where a
-                            //   side ends before that line
-  std::size_t column = 0;   // how many characters visible() shows of what the two share before
-                            //   they differ, its opening quote included
+  std::size_t line = 1;    // its number, from 1
+  std::string due;         // that line of each as visible() shows it, without its line end where
+  std::string got;         //   both end alike; "nothing" for an empty side, "nothing more" where a
+                           //   side ends before that line
+  std::size_t column = 0;  // how many characters visible() shows of what the two share before
+                           //   they differ, its opening quote included
 };
 difference first_difference(std::string_view due, std::string_view got);
 
