@@ -8,8 +8,8 @@ namespace runner {
 namespace {
 
 const option_info* info_of(option o) {
-  const auto found = std::find_if(std::begin(options), std::end(options),
-                                  [o](const option_info& i) { return i.id == o; });
+  const auto* const found = std::find_if(std::begin(options), std::end(options),
+                                         [o](const option_info& i) { return i.id == o; });
   return found == std::end(options) ? nullptr : found;
 }
 
@@ -20,8 +20,9 @@ settings settings::parse(const std::vector<std::string>& arguments) {
   for (const std::string& argument : arguments) {
     const auto equals = argument.find('=');
     const std::string name = argument.substr(0, equals);
-    const auto found = std::find_if(std::begin(options), std::end(options),
-                                    [&name](const option_info& i) { return name == i.name; });
+    const auto* const found =
+        std::find_if(std::begin(options), std::end(options),
+                     [&name](const option_info& i) { return name == i.name; });
     if (equals == std::string::npos || found == std::end(options)) {
       throw usage_error("not an option of the runner's (tests/runner/options.cmake): " + argument);
     }
