@@ -32,7 +32,8 @@
 #ifdef __linux__
 #include <sys/syscall.h>
 #endif
-extern char** environ;
+// The environment, which POSIX declares for programs to declare themselves.
+extern char** environ;  // NOLINT(*-avoid-non-const-global-variables,*-redundant-declaration)
 #endif
 
 namespace runner {
@@ -82,7 +83,7 @@ bool one_of(const std::string& value, std::initializer_list<const char*> values)
 }
 
 // Writes `text` as a text file of the host, with CR LF line ends on Windows.
-void write_text(const std::string& path, const std::string& text) {
+void write_text(const std::string& path, std::string_view text) {
   std::ofstream file(fs::u8path(path));
   file << text;
   if (!file) {
@@ -92,7 +93,7 @@ void write_text(const std::string& path, const std::string& text) {
 
 std::string read_bytes(const std::string& path) {
   std::ifstream file(fs::u8path(path), std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
 // `path` as the build writes paths: forward slashes, none doubled, none at the end.
@@ -124,7 +125,8 @@ namespace {
 
 std::uint32_t rotate_left(std::uint32_t x, unsigned by) { return (x << by) | (x >> (32U - by)); }
 
-void md5_block(std::array<std::uint32_t, 4>& state, const unsigned char* block) {
+// Folds the 64 bytes at `block` into `state`.
+void md5_block(std::array<std::uint32_t, 4>& state, const char* block) {
   static constexpr std::array<unsigned, 64> shifts = {
       7,  12, 17, 22, 7,  12, 17, 22, 7,  12, 17, 22, 7,  12, 17, 22, 5,  9,  14, 20, 5,  9,
       14, 20, 5,  9,  14, 20, 5,  9,  14, 20, 4,  11, 16, 23, 4,  11, 16, 23, 4,  11, 16, 23,
@@ -140,12 +142,13 @@ void md5_block(std::array<std::uint32_t, 4>& state, const unsigned char* block) 
       0x432aff97, 0xab9423a7, 0xfc93a039, 0x655b59c3, 0x8f0ccc92, 0xffeff47d, 0x85845dd1,
       0x6fa87e4f, 0xfe2ce6e0, 0xa3014314, 0x4e0811a1, 0xf7537e82, 0xbd3af235, 0x2ad7d2bb,
       0xeb86d391};
+  const auto byte = [block](std::size_t at) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(block[at]));
+  };
   std::array<std::uint32_t, 16> words{};
   for (std::size_t i = 0; i < words.size(); ++i) {
-    words[i] = static_cast<std::uint32_t>(block[4 * i]) |
-               static_cast<std::uint32_t>(block[4 * i + 1]) << 8U |
-               static_cast<std::uint32_t>(block[4 * i + 2]) << 16U |
-               static_cast<std::uint32_t>(block[4 * i + 3]) << 24U;
+    words.at(i) =
+        byte(4 * i) | byte(4 * i + 1) << 8U | byte(4 * i + 2) << 16U | byte(4 * i + 3) << 24U;
   }
   std::uint32_t a = state[0];
   std::uint32_t b = state[1];
@@ -167,7 +170,7 @@ void md5_block(std::array<std::uint32_t, 4>& state, const unsigned char* block) 
       f = c ^ (b | ~d);
       g = (7 * i) % 16;
     }
-    const std::uint32_t rotated = rotate_left(a + f + sines[i] + words[g], shifts[i]);
+    const std::uint32_t rotated = rotate_left(a + f + sines.at(i) + words.at(g), shifts.at(i));
     a = d;
     d = c;
     c = b;
@@ -193,7 +196,7 @@ std::string md5_hex(std::string_view bytes) {
     padded += static_cast<char>((bits >> (8U * i)) & 0xffU);
   }
   for (std::size_t at = 0; at < padded.size(); at += 64) {
-    md5_block(state, reinterpret_cast<const unsigned char*>(padded.data() + at));
+    md5_block(state, padded.data() + at);
   }
   static constexpr const char* hex = "0123456789abcdef";
   std::string digest;
@@ -240,12 +243,25 @@ std::string program_copy(const settings& s) {
   return cmake_path(temporary) + "/runner-" + key + "/renamed" + suffix;
 }
 
-start start_of(const settings& s, const machine& m, const settings_list& environment) {
-  const case_files files = files_of(s);
-  const bool qemu = m.emulator_name.rfind("qemu", 0) == 0;
-  const bool invoked_as = s.given(option::INVOKED_AS);
-  start st;
-  std::vector<std::string>& run = st.command;
+namespace {
+
+// `name=value`, as an environment holds a setting.
+std::string assignment(const std::pair<std::string, std::string>& setting) {
+  std::string text = setting.first;
+  text += '=';
+  text += setting.second;
+  return text;
+}
+
+// Puts `wrapper` in front of the command `run`.
+void prepend(std::vector<std::string>& run, const std::vector<std::string>& wrapper) {
+  run.insert(run.begin(), wrapper.begin(), wrapper.end());
+}
+
+// The program's own command: the emulator, the program, the name qemu invokes it as, and its
+// arguments.
+std::vector<std::string> program_command(const settings& s, bool qemu) {
+  std::vector<std::string> run;
   for (const std::string& element : s.list(option::EMULATOR)) {
     if (!element.empty()) {
       run.push_back(element);
@@ -254,43 +270,50 @@ start start_of(const settings& s, const machine& m, const settings_list& environ
   run.push_back(s.value(option::PROGRAM_FILE) == "copy" ? program_copy(s)
                                                         : s.value(option::PROGRAM));
   // qemu sets the argv[0] of the program it runs itself; the launcher sets its command's.
-  if (invoked_as && qemu) {
+  if (s.given(option::INVOKED_AS) && qemu) {
     std::vector<std::string> name = s.list(option::INVOKED_AS);
     name.insert(name.begin(), "-0");
     run.insert(run.begin() + 1, name.begin(), name.end());
   }
   const std::vector<std::string> arguments = s.list(option::ARGUMENTS);
   run.insert(run.end(), arguments.begin(), arguments.end());
-  const auto prepend = [&run](std::vector<std::string> wrapper) {
-    run.insert(run.begin(), wrapper.begin(), wrapper.end());
-  };
+  return run;
+}
+
+// Puts the tools that watch the program in front of the command `run`, each in its place.
+void wrap_in_tools(std::vector<std::string>& run, const settings& s, const machine& m,
+                   const case_files& files) {
   if (s.flag(option::TRACE_CALLS)) {
     // The innermost wrapper, so that only the program and what it starts are traced; -qq leaves
     // out the notes on processes attached and ended, which are no calls.
-    prepend({m.strace, "-f", "-qq", "-o", files.calls_trace});
+    prepend(run, {m.strace, "-f", "-qq", "-o", files.calls_trace});
   }
   if (!is_off(s.value(option::FAIL_WRITE))) {
     // -P counts only the writes to that file, whatever else the process or its runtime writes.
     // Invocations are counted per system call: a C library flushes stdout with one of the two.
-    prepend({m.strace, "-qq", "-o", "/dev/null", "-P", files.stdout_file, "-e",
-             "trace=write,writev", "-e",
-             "inject=write,writev:error=ENOSPC:when=" + s.value(option::FAIL_WRITE)});
+    prepend(run, {m.strace, "-qq", "-o", "/dev/null", "-P", files.stdout_file, "-e",
+                  "trace=write,writev", "-e",
+                  "inject=write,writev:error=ENOSPC:when=" + s.value(option::FAIL_WRITE)});
   }
   if (s.flag(option::TRACE_WRITES)) {
     // -xx prints every byte as \xNN, so the payloads compare exactly.
-    prepend({m.strace, "-qq", "-xx", "-s", "65536", "-e", "trace=write,writev", "-e", "signal=none",
-             "-o", files.writes_trace});
+    prepend(run, {m.strace, "-qq", "-xx", "-s", "65536", "-e", "trace=write,writev", "-e",
+                  "signal=none", "-o", files.writes_trace});
   }
   if (s.flag(option::MEMCHECK)) {
     // Its report goes to a file of its own, so stderr stays the program's.
     if (!is_off(s.value(option::SUPPRESSIONS))) {
-      prepend({"--suppressions=" + s.value(option::SUPPRESSIONS)});
+      prepend(run, {"--suppressions=" + s.value(option::SUPPRESSIONS)});
     }
-    prepend({m.valgrind, "--log-file=" + files.valgrind_log, "--error-exitcode=99",
-             "--leak-check=full", "--show-leak-kinds=all", "--errors-for-leak-kinds=all"});
+    prepend(run, {m.valgrind, "--log-file=" + files.valgrind_log, "--error-exitcode=99",
+                  "--leak-check=full", "--show-leak-kinds=all", "--errors-for-leak-kinds=all"});
   }
+}
 
-  st.environment = environment;
+// What the case sets in the program's environment: `environment`, then the locale it starts in.
+settings_list environment_of(const settings& s, const machine& m,
+                             const settings_list& environment) {
+  settings_list set = environment;
   const std::string locale = s.value(option::LOCALE);
   std::string named_locale;
   if (locale == "comma") {
@@ -303,16 +326,23 @@ start start_of(const settings& s, const machine& m, const settings_list& environ
     named_locale = m.traced_locale;
   }
   if (s.given(option::LOCALE) || !named_locale.empty()) {
-    st.environment.emplace_back("LC_ALL", named_locale);
-    st.environment.emplace_back("LANG", named_locale);
+    set.emplace_back("LC_ALL", named_locale);
+    set.emplace_back("LANG", named_locale);
   }
+  return set;
+}
 
+// The launcher's flags for what a plain start cannot set up; none where the case needs none.
+// `environment` is what the case sets, for which ENVIRONMENT empty leaves no room.
+std::vector<std::string> launcher_flags(const settings& s, const settings_list& environment,
+                                        const case_files& files, bool qemu) {
   std::vector<std::string> launch;
   if (s.value(option::ENVIRONMENT) == "empty") {
-    if (!st.environment.empty()) {
+    if (!environment.empty()) {
       std::vector<std::string> settings_given;
-      for (const auto& [name, value] : st.environment) {
-        settings_given.push_back(name + "=" + value);
+      settings_given.reserve(environment.size());
+      for (const auto& setting : environment) {
+        settings_given.push_back(assignment(setting));
       }
       throw usage_error("ENVIRONMENT empty leaves no room for the case's own settings: " +
                         join(settings_given, ";"));
@@ -342,19 +372,20 @@ start start_of(const settings& s, const machine& m, const settings_list& environ
   if (s.flag(option::IGNORE_SIGPIPE) && !s.flag(option::TARGET_WINDOWS)) {
     launch.emplace_back("--ignore-sigpipe");
   }
-  const std::string directory = s.value(option::WORKING_DIRECTORY);
-  if (directory == "deleted") {
+  if (s.value(option::WORKING_DIRECTORY) == "deleted") {
     launch.push_back("--deleted-directory=" + files.working_directory);
   }
-  if (invoked_as && !qemu) {
+  if (s.given(option::INVOKED_AS) && !qemu) {
     launch.push_back("--argv0=" + join(s.list(option::INVOKED_AS), ";"));
   }
-  if (!launch.empty()) {
-    launch.insert(launch.begin(), s.value(option::LAUNCHER));
-    launch.emplace_back("--");
-    prepend(launch);
-  }
+  return launch;
+}
 
+// Gives `st` the streams and the working directory that the case's settings give the program.
+void give_streams(start& st, const settings& s, const case_files& files) {
+  const std::string in = s.value(option::STDIN);
+  const std::string out = s.value(option::STDOUT);
+  const std::string directory = s.value(option::WORKING_DIRECTORY);
   st.stderr_path = files.stderr_file;
   if (in == "text") {
     st.in = start::input::file;
@@ -382,6 +413,24 @@ start start_of(const settings& s, const machine& m, const settings_list& environ
   if (!one_of(in, {"inherited", "closed", "open-pipe", "text", "terminal"})) {
     throw usage_error("unknown STDIN '" + in + "'");
   }
+}
+
+}  // namespace
+
+start start_of(const settings& s, const machine& m, const settings_list& environment) {
+  const case_files files = files_of(s);
+  const bool qemu = m.emulator_name.rfind("qemu", 0) == 0;
+  start st;
+  st.command = program_command(s, qemu);
+  wrap_in_tools(st.command, s, m, files);
+  st.environment = environment_of(s, m, environment);
+  std::vector<std::string> launch = launcher_flags(s, st.environment, files, qemu);
+  if (!launch.empty()) {
+    launch.insert(launch.begin(), s.value(option::LAUNCHER));
+    launch.emplace_back("--");
+    prepend(st.command, launch);
+  }
+  give_streams(st, s, files);
   return st;
 }
 
@@ -781,6 +830,8 @@ struct descriptor {
   explicit descriptor(int f) : fd(f) {}
   descriptor(const descriptor&) = delete;
   descriptor& operator=(const descriptor&) = delete;
+  descriptor(descriptor&&) = delete;
+  descriptor& operator=(descriptor&&) = delete;
   ~descriptor() { reset(); }
   void reset(int f = -1) {
     if (fd >= 0) {
@@ -833,17 +884,18 @@ void kill_tree(pid_t pid) {
   kill(pid, SIGKILL);
 }
 
-// Writes all of `bytes` to `fd`.
-void write_all(int fd, const char* bytes, std::size_t size) {
+// Writes all of the `size` bytes at `bytes` to `fd`.
+void write_all(int fd, const void* bytes, std::size_t size) {
+  const char* at = static_cast<const char*>(bytes);
   while (size > 0) {
-    const ssize_t written = write(fd, bytes, size);
+    const ssize_t written = write(fd, at, size);
     if (written < 0 && errno == EINTR) {
       continue;
     }
     if (written <= 0) {
       return;
     }
-    bytes += written;
+    at += written;
     size -= static_cast<std::size_t>(written);
   }
 }
@@ -862,37 +914,38 @@ void give(int from, int to) {
   }
 }
 
-}  // namespace
-
-std::string run_process(const start& s) {
-  if (s.command.empty()) {
-    throw std::runtime_error("a start needs a command");
-  }
+// The descriptors a start gives its process, and those of the runner's copy of a stdout pipe.
+struct streams {
   descriptor in;
   descriptor out;
   descriptor err;
   descriptor reader;  // the runner's end of the pipe
   descriptor file;    // where the pipe's bytes go
+};
+
+// Opens in `opened` the files and the pipe that `s` gives the process. Returns the system's
+// words for why a file cannot be opened, else "".
+std::string open_streams(const start& s, streams& opened) {
   constexpr int writing = O_WRONLY | O_CREAT | O_TRUNC;
   if (s.in == start::input::file) {
-    in.reset(open_file(s.stdin_path, O_RDONLY));
-    if (in.fd < 0) {
+    opened.in.reset(open_file(s.stdin_path, O_RDONLY));
+    if (opened.in.fd < 0) {
       return error_words(errno);
     }
   }
   switch (s.out) {
     case start::output::file:
-      out.reset(open_file(s.stdout_path, writing));
+      opened.out.reset(open_file(s.stdout_path, writing));
       break;
     case start::output::null_device:
-      out.reset(open_file("/dev/null", O_WRONLY));
+      opened.out.reset(open_file("/dev/null", O_WRONLY));
       break;
     case start::output::full_device:
-      out.reset(open_file("/dev/full", O_WRONLY));
+      opened.out.reset(open_file("/dev/full", O_WRONLY));
       break;
     case start::output::pipe: {
-      file.reset(open_file(s.stdout_path, writing));
-      if (file.fd < 0) {
+      opened.file.reset(open_file(s.stdout_path, writing));
+      if (opened.file.fd < 0) {
         return error_words(errno);
       }
       std::array<int, 2> ends{};
@@ -902,48 +955,154 @@ std::string run_process(const start& s) {
       for (const int end : ends) {
         fcntl(end, F_SETFD, FD_CLOEXEC);  // NOLINT(*-vararg)
       }
-      reader.reset(above_standard(ends[0]));
-      out.reset(above_standard(ends[1]));
+      opened.reader.reset(above_standard(ends[0]));
+      opened.out.reset(above_standard(ends[1]));
       break;
     }
     case start::output::none:
       break;
   }
-  if (s.out != start::output::none && out.fd < 0) {
+  if (s.out != start::output::none && opened.out.fd < 0) {
     return error_words(errno);
   }
   if (!s.stderr_path.empty()) {
-    err.reset(open_file(s.stderr_path, writing));
-    if (err.fd < 0) {
+    opened.err.reset(open_file(s.stderr_path, writing));
+    if (opened.err.fd < 0) {
       return error_words(errno);
     }
   }
+  return "";
+}
 
+// The environment the process starts with: the runner's own, with `set` set over it.
+std::vector<std::string> environment_with(const settings_list& set) {
   std::vector<std::string> variables;
   for (char** at = environ; *at != nullptr; ++at) {
     const std::string entry = *at;
     const std::string name = entry.substr(0, entry.find('='));
-    if (std::none_of(s.environment.begin(), s.environment.end(),
+    if (std::none_of(set.begin(), set.end(),
                      [&name](const auto& setting) { return setting.first == name; })) {
       variables.push_back(entry);
     }
   }
-  for (const auto& [name, value] : s.environment) {
-    if (!value.empty()) {
-      variables.push_back(name + "=" + value);
+  for (const auto& setting : set) {
+    if (!setting.second.empty()) {
+      variables.push_back(assignment(setting));
     }
   }
-  std::vector<char*> envp;
-  for (std::string& v : variables) {
-    envp.push_back(v.data());
+  return variables;
+}
+
+// A pointer to each of `texts`, then a null one, as exec takes them.
+std::vector<char*> pointers_to(std::vector<std::string>& texts) {
+  std::vector<char*> pointers;
+  pointers.reserve(texts.size() + 1);
+  for (std::string& text : texts) {
+    pointers.push_back(text.data());
   }
-  envp.push_back(nullptr);
+  pointers.push_back(nullptr);
+  return pointers;
+}
+
+// In the child: gives every signal its default, whatever the runner's caller ignored or
+// blocked, as execute_process starts a command.
+void take_default_signals() {
+  struct sigaction by_default {};
+  by_default.sa_handler = SIG_DFL;
+  for (int number = 1; number < NSIG; ++number) {
+    sigaction(number, &by_default, nullptr);
+  }
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+using pipe_buffer = std::array<char, 65536>;
+
+// Waits at most `wait` for bytes on the pipe's `reader`, where it is open, and for the end of
+// the process that the descriptor `end` tells, where it is one. Returns whether the pipe has
+// bytes or has closed.
+bool pipe_ready(const descriptor& reader, int end, std::chrono::milliseconds wait) {
+  std::array<pollfd, 2> watched{};
+  nfds_t count = 0;
+  if (reader.fd >= 0) {
+    watched.at(count++) = {reader.fd, POLLIN, 0};
+  }
+  if (end >= 0) {
+    watched.at(count++) = {end, POLLIN, 0};
+  }
+  if (poll(watched.data(), count, static_cast<int>(wait.count())) < 0 && errno != EINTR) {
+    throw std::runtime_error("cannot wait for a process: " + error_words(errno));
+  }
+  return reader.fd >= 0 && (watched[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+}
+
+// Copies what the pipe holds into its file, through `buffer`; at the pipe's end, closes the
+// runner's end of it.
+void copy_from_pipe(streams& opened, pipe_buffer& buffer) {
+  const ssize_t n = read(opened.reader.fd, buffer.data(), buffer.size());
+  if (n > 0) {
+    write_all(opened.file.fd, buffer.data(), static_cast<std::size_t>(n));
+  } else if (n == 0 || errno != EINTR) {
+    opened.reader.reset();
+  }
+}
+
+// Waits for the process `pid` to end and for the pipe it was given to close, copying the pipe
+// meanwhile, and returns the process's status; at the timeout of its start `s`, stops it and
+// what it started.
+std::string wait_for(pid_t pid, const start& s, streams& opened) {
+  // The process's end is known from a descriptor where the system gives one, else by asking.
+  descriptor ended;
+#if defined(__linux__) && defined(SYS_pidfd_open)
+  // A system call that not every C library has a function for.
+  ended.reset(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));  // NOLINT(*-vararg)
+#endif
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(s.timeout_seconds);
+  int wait_status = 0;
+  bool exited = false;
+  pipe_buffer buffer{};
+  while (!exited || opened.reader.fd >= 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      // Once reaped, its number may be another process's; what it left holding the pipe is no
+      // longer its own to find.
+      if (!exited) {
+        kill_tree(pid);
+        waitpid(pid, &wait_status, 0);
+      }
+      return timeout_status;
+    }
+    // Without a descriptor of its end, the process is asked again within 5 ms.
+    const bool asking = !exited && ended.fd < 0;
+    const std::chrono::milliseconds wait =
+        asking ? std::min(left, std::chrono::milliseconds(5)) : left;
+    if (pipe_ready(opened.reader, exited ? -1 : ended.fd, wait)) {
+      copy_from_pipe(opened, buffer);
+    }
+    if (!exited && waitpid(pid, &wait_status, WNOHANG) == pid) {
+      exited = true;
+    }
+  }
+  return status_of(wait_status);
+}
+
+}  // namespace
+
+std::string run_process(const start& s) {
+  if (s.command.empty()) {
+    throw std::runtime_error("a start needs a command");
+  }
+  streams opened;
+  std::string not_opened = open_streams(s, opened);
+  if (!not_opened.empty()) {
+    return not_opened;
+  }
+  std::vector<std::string> variables = environment_with(s.environment);
+  std::vector<char*> envp = pointers_to(variables);
   std::vector<std::string> command = s.command;
-  std::vector<char*> argv;
-  for (std::string& argument : command) {
-    argv.push_back(argument.data());
-  }
-  argv.push_back(nullptr);
+  const std::vector<char*> argv = pointers_to(command);
 
   // The child reports through this pipe why it could not start its command; exec closes it.
   std::array<int, 2> report{};
@@ -960,19 +1119,10 @@ std::string run_process(const start& s) {
     throw std::runtime_error("cannot start a process: " + error_words(errno));
   }
   if (pid == 0) {
-    // A command starts with every signal's default, whatever the runner's caller ignored or
-    // blocked, as execute_process starts one.
-    struct sigaction by_default {};
-    by_default.sa_handler = SIG_DFL;
-    for (int number = 1; number < NSIG; ++number) {
-      sigaction(number, &by_default, nullptr);
-    }
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    give(in.fd, 0);
-    give(out.fd, 1);
-    give(err.fd, 2);
+    take_default_signals();
+    give(opened.in.fd, 0);
+    give(opened.out.fd, 1);
+    give(opened.err.fd, 2);
     int failure = 0;
     if (!s.working_directory.empty() && chdir(s.working_directory.c_str()) != 0) {
       failure = errno;
@@ -981,13 +1131,13 @@ std::string run_process(const start& s) {
       execvp(argv[0], argv.data());
       failure = errno;
     }
-    write_all(report_writer.fd, reinterpret_cast<const char*>(&failure), sizeof failure);
+    write_all(report_writer.fd, &failure, sizeof failure);
     _exit(127);
   }
   report_writer.reset();
-  in.reset();
-  out.reset();
-  err.reset();
+  opened.in.reset();
+  opened.out.reset();
+  opened.err.reset();
   int failure = 0;
   ssize_t got = 0;
   do {
@@ -998,56 +1148,7 @@ std::string run_process(const start& s) {
     waitpid(pid, &ignored, 0);
     return error_words(failure);
   }
-
-  // The process's end is known from a descriptor where the system gives one, else by asking.
-  descriptor ended;
-#if defined(__linux__) && defined(SYS_pidfd_open)
-  ended.reset(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
-#endif
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(s.timeout_seconds);
-  int wait_status = 0;
-  bool exited = false;
-  std::array<char, 65536> buffer{};
-  while (!exited || reader.fd >= 0) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      // Once reaped, its number may be another process's; what it left holding the pipe is no
-      // longer its own to find.
-      if (!exited) {
-        kill_tree(pid);
-        waitpid(pid, &wait_status, 0);
-      }
-      return timeout_status;
-    }
-    std::array<pollfd, 2> watched{};
-    nfds_t count = 0;
-    if (reader.fd >= 0) {
-      watched[count++] = {reader.fd, POLLIN, 0};
-    }
-    if (!exited && ended.fd >= 0) {
-      watched[count++] = {ended.fd, POLLIN, 0};
-    }
-    long long wait_ms = left.count();
-    if (!exited && ended.fd < 0) {
-      wait_ms = std::min(wait_ms, 5LL);
-    }
-    if (poll(watched.data(), count, static_cast<int>(wait_ms)) < 0 && errno != EINTR) {
-      throw std::runtime_error("cannot wait for a process: " + error_words(errno));
-    }
-    if (reader.fd >= 0 && (watched[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
-      const ssize_t n = read(reader.fd, buffer.data(), buffer.size());
-      if (n > 0) {
-        write_all(file.fd, buffer.data(), static_cast<std::size_t>(n));
-      } else if (n == 0 || errno != EINTR) {
-        reader.reset();
-      }
-    }
-    if (!exited && waitpid(pid, &wait_status, WNOHANG) == pid) {
-      exited = true;
-    }
-  }
-  return status_of(wait_status);
+  return wait_for(pid, s, opened);
 }
 
 void forget_callers_locale() {
