@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -56,7 +57,7 @@ TEST(WindowsCommandLine, QuotesWhatTheRuntimeWouldSplitOrDrop) {
       {{"prog", R"(dir\)"}, R"(prog dir\)"},
       {{"prog", R"(a dir\)"}, R"(prog "a dir\\")"},
       {{"prog", R"(a\"b)"}, R"(prog "a\\\"b")"},
-      {{"C:\\Program Files\\prog.exe"}, "\"C:\\Program Files\\prog.exe\""},
+      {{R"(C:\Program Files\prog.exe)"}, R"("C:\Program Files\prog.exe")"},
   };
   for (const auto& [command, line] : rows) {
     EXPECT_EQ(windows_command_line(command), line) << line;
@@ -283,13 +284,11 @@ TEST(StartOf, GivesTheStreamsAndTheWorkingDirectory) {
   };
   for (const streams_row& row : rows) {
     const start st = start_of(parsed(row.settings_given), this_machine(), {});
-    EXPECT_EQ(st.in, row.in) << row.what;
-    EXPECT_EQ(st.stdin_path, row.stdin_path) << row.what;
-    EXPECT_EQ(st.out, row.out) << row.what;
-    EXPECT_EQ(st.stdout_path, row.stdout_path) << row.what;
-    EXPECT_EQ(st.working_directory, row.working_directory) << row.what;
-    EXPECT_EQ(st.stderr_path, "/w/c.stderr") << row.what;
-    EXPECT_EQ(st.timeout_seconds, 60) << row.what;
+    EXPECT_EQ(std::tie(st.in, st.stdin_path, st.out, st.stdout_path, st.working_directory,
+                       st.stderr_path, st.timeout_seconds),
+              std::make_tuple(row.in, row.stdin_path, row.out, row.stdout_path,
+                              row.working_directory, std::string("/w/c.stderr"), 60))
+        << row.what;
   }
 }
 
@@ -335,6 +334,17 @@ TEST(StartOf, SetsTheLocaleAfterTheCallersSettings) {
   }
 }
 
+// The words with which start_of refuses the settings `given` and the caller's `environment`, or
+// "" where it takes them.
+std::string refusal_of(const strings& given, const settings_list& environment = {}) {
+  try {
+    start_of(parsed(given), this_machine(), environment);
+  } catch (const usage_error& e) {
+    return e.what();
+  }
+  return "";
+}
+
 TEST(StartOf, RefusesValuesNoOptionHas) {
   const std::pair<strings, std::string> rows[] = {
       {{"LOCALE=fr"}, "unknown LOCALE 'fr'"},
@@ -347,20 +357,15 @@ TEST(StartOf, RefusesValuesNoOptionHas) {
        "LC_ALL=de_DE.UTF-8;LANG=de_DE.UTF-8"},
   };
   for (const auto& [given, words] : rows) {
-    try {
-      start_of(parsed(given), this_machine(), {});
-      ADD_FAILURE() << words;
-    } catch (const usage_error& e) {
-      EXPECT_EQ(e.what(), words);
-    }
+    EXPECT_EQ(refusal_of(given), words);
   }
-  EXPECT_THROW(start_of(parsed({"ENVIRONMENT=empty"}), this_machine(), {{"COUNT", "1"}}),
-               usage_error);
+  EXPECT_EQ(refusal_of({"ENVIRONMENT=empty"}, {{"COUNT", "1"}}),
+            "ENVIRONMENT empty leaves no room for the case's own settings: COUNT=1");
 }
 
 std::string read(const std::string& file) {
   std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 #ifdef _WIN32
@@ -397,6 +402,8 @@ class variable_set {
   }
   variable_set(const variable_set&) = delete;
   variable_set& operator=(const variable_set&) = delete;
+  variable_set(variable_set&&) = delete;
+  variable_set& operator=(variable_set&&) = delete;
   ~variable_set() {
     if (had_) {
       setenv(name_, was_.c_str(), 1);
@@ -433,7 +440,9 @@ class StartOnThisMachine : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(folder_); }
 
-  std::string path(const std::string& name) const { return (folder_ / name).string(); }
+  [[nodiscard]] std::string path(const std::string& name) const {
+    return (folder_ / name).string();
+  }
 
   void write(const std::string& file, const std::string& text, bool executable = false) const {
     std::ofstream(path(file), std::ios::binary) << text;
@@ -443,7 +452,7 @@ class StartOnThisMachine : public ::testing::Test {
   }
 
   // A start of `sh -c script`, its stdout and stderr to files of the folder.
-  start shell(const std::string& script, strings arguments = {}) const {
+  [[nodiscard]] start shell(const std::string& script, strings arguments = {}) const {
     start st;
     st.command = {"sh", "-c", script, "sh"};
     st.command.insert(st.command.end(), arguments.begin(), arguments.end());
@@ -452,6 +461,9 @@ class StartOnThisMachine : public ::testing::Test {
     return st;
   }
 
+  [[nodiscard]] const fs::path& folder() const { return folder_; }
+
+ private:
   fs::path folder_;
 };
 
@@ -551,8 +563,8 @@ class RunOnce : public StartOnThisMachine {
           true);
   }
 
-  settings of(const strings& script_and_options) const {
-    strings arguments = {"PROGRAM=/bin/sh", "ARGUMENTS=-c", "WORK_DIR=" + folder_.string(),
+  [[nodiscard]] settings of(const strings& script_and_options) const {
+    strings arguments = {"PROGRAM=/bin/sh", "ARGUMENTS=-c", "WORK_DIR=" + folder().string(),
                          "NAME=c", "LAUNCHER=" + path("launcher")};
     arguments.insert(arguments.end(), script_and_options.begin(), script_and_options.end());
     return settings::parse(arguments);
@@ -610,7 +622,7 @@ TEST_F(RunOnce, JudgesTheTextStdoutAppendedTo) {
 }
 
 TEST_F(RunOnce, StartsACopyOfTheProgramAndRemovesIt) {
-  const variable_set tmpdir("TMPDIR", folder_.string());
+  const variable_set tmpdir("TMPDIR", folder().string());
   write("program.sh", "#!/bin/sh\necho \"$0\"\n", true);
   settings s = of({"PROGRAM_FILE=copy"});
   s.set(option::PROGRAM, {path("program.sh")});
