@@ -208,9 +208,9 @@ set(cases 0)
 set(index -1)
 set(in_output OFF)
 set(pending_not_run OFF)
-# The names of the suite's proofs of its own judges: the runner's, and the checks' tries on input
-# doctored to fail them.
-set(suite_proofs "(runner\\.|checks\\.[^.]+\\.refuses_)")
+# The names of the suite's proofs of its own judges: the runner's, on the probe and in-process, and
+# the checks' tries on input doctored to fail them.
+set(suite_proofs "(runner\\.|runner_test\\.|checks\\.[^.]+\\.refuses_)")
 foreach(kind IN ITEMS passed skipped disabled not_run failed measured reasons runner_passed)
   set(${kind} "")
 endforeach()
@@ -446,10 +446,11 @@ foreach(entry IN LISTS order)
   math(EXPR shown_findings "${shown_findings} + 1")
 endforeach()
 
-# In a failed run, the suite's proofs of its own judges, the runner's (runner.*) and the checks'
-# (checks.*.refuses_*), which a mistake in a program does not touch, take one line, under what
-# was measured: how many passed, and how many skipped, whose reasons a passing run's report
-# lists. The other skipped cases are grouped by their reason, each given once.
+# In a failed run, the suite's proofs of its own judges, the runner's (runner.* and runner_test.*,
+# together runner*) and the checks' (checks.*.refuses_*), which a mistake in a program does not
+# touch, take one line, under what was measured: how many passed, and how many skipped, whose
+# reasons a passing run's report lists. The other skipped cases are grouped by their reason, each
+# given once.
 list(LENGTH failed failed_count)
 list(LENGTH not_run not_run_count)
 if(failed_count OR not_run_count)
@@ -479,9 +480,9 @@ if(failed_count OR not_run_count)
   endforeach()
   math(EXPR proofs "${runner_count} + ${runner_skipped}")
   if(proofs EQUAL 1)
-    set(runner_line "  runner.*, checks.*.refuses_*: 1 proof of the suite's own judges")
+    set(runner_line "  runner*, checks.*.refuses_*: 1 proof of the suite's own judges")
   else()
-    set(runner_line "  runner.*, checks.*.refuses_*: ${proofs} proofs of the suite's own judges")
+    set(runner_line "  runner*, checks.*.refuses_*: ${proofs} proofs of the suite's own judges")
   endif()
   if(runner_skipped EQUAL 0 AND proofs GREATER 1)
     list(APPEND measured "${runner_line}, each passed")

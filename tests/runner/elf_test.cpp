@@ -182,10 +182,13 @@ TEST(Elf, CutShort) {
   }
 }
 
-// The path of a file of these bytes, one for each call.
+// The path of a file of these bytes, one for each call: in the build's own folder, where the
+// case runs, and named by the case, since each case is a process of its own and they run at once.
 std::string written(const std::string& bytes) {
   static int files = 0;
-  std::string path = testing::TempDir() + "elf_test_" + std::to_string(++files);
+  std::string path = std::string("elf_test.") +
+                     testing::UnitTest::GetInstance()->current_test_info()->name() + "." +
+                     std::to_string(++files);
   std::ofstream(path, std::ios::binary) << bytes;
   return path;
 }

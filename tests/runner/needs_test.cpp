@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -369,7 +370,8 @@ TEST(StraceProbe, ProvesThatAChildsOpenIsFollowed) {
 
 #ifndef _WIN32
 TEST(FindOnPath, FindsAnExecutableFileAlone) {
-  const std::string folder = testing::TempDir() + "needs_test_path";
+  // In the build's own folder, where the case runs, which no other build shares.
+  const std::string folder = std::filesystem::current_path().string() + "/needs_test_path";
   mkdir(folder.c_str(), 0755);
   mkdir((folder + "/folder").c_str(), 0755);
   std::ofstream(folder + "/tool") << "#!/bin/sh\n";

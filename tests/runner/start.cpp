@@ -84,7 +84,7 @@ bool one_of(const std::string& value, std::initializer_list<const char*> values)
 
 // Writes `text` as a text file of the host, with CR LF line ends on Windows.
 void write_text(const std::string& path, std::string_view text) {
-  std::ofstream file(fs::u8path(path));
+  std::ofstream file(path);
   file << text;
   if (!file) {
     throw std::runtime_error("cannot write " + path);
@@ -92,7 +92,7 @@ void write_text(const std::string& path, std::string_view text) {
 }
 
 std::string read_bytes(const std::string& path) {
-  std::ifstream file(fs::u8path(path), std::ios::binary);
+  std::ifstream file(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
@@ -1172,9 +1172,9 @@ run_result run_once(const settings& s, const machine& m, const settings_list& en
   if (in == "text") {
     write_text(files.stdin_file, stdin_text);
   }
-  fs::remove_all(fs::u8path(files.working_directory), ignored);
+  fs::remove_all(fs::path(files.working_directory), ignored);
   if (directory == "empty") {
-    fs::create_directories(fs::u8path(files.working_directory));
+    fs::create_directories(fs::path(files.working_directory));
   }
   std::string before;
   if (out == "append") {
@@ -1183,11 +1183,11 @@ run_result run_once(const settings& s, const machine& m, const settings_list& en
     before = read_bytes(files.stdout_file);
   }
   const bool copied = s.value(option::PROGRAM_FILE) == "copy";
-  const fs::path copy_folder = fs::u8path(program_copy(s)).parent_path();
+  const fs::path copy_folder = fs::path(program_copy(s)).parent_path();
   if (copied) {
     fs::remove_all(copy_folder, ignored);
     fs::create_directories(copy_folder);
-    fs::copy_file(fs::u8path(s.value(option::PROGRAM)), fs::u8path(program_copy(s)));
+    fs::copy_file(fs::path(s.value(option::PROGRAM)), fs::path(program_copy(s)));
   }
   run_result r;
   r.status = run_process(st);
@@ -1219,14 +1219,14 @@ run_result run_once(const settings& s, const machine& m, const settings_list& en
   }
   if (directory == "empty") {
     std::vector<std::string> left;
-    for (const auto& entry : fs::directory_iterator(fs::u8path(files.working_directory), ignored)) {
-      left.push_back(entry.path().filename().u8string());
+    for (const auto& entry : fs::directory_iterator(fs::path(files.working_directory), ignored)) {
+      left.push_back(entry.path().filename().string());
     }
     if (!left.empty()) {
       std::sort(left.begin(), left.end());
       v.fail_text("the working directory afterwards", "empty", join(left, ", "));
     }
-  } else if (directory == "deleted" && fs::exists(fs::u8path(files.working_directory), ignored)) {
+  } else if (directory == "deleted" && fs::exists(fs::path(files.working_directory), ignored)) {
     v.fail_text("the deleted working directory afterwards", "gone", "made again");
   }
   return r;
