@@ -479,6 +479,7 @@ struct fails_with_row {
 
 TEST(FailsWith, AProofThatDemandsAFailureFailsOnAPass) {
   const outcome passed{"MEASURED: the option took effect\n", false, false};
+  const outcome skipped{"SKIPPED: no probe\n", true, false};
   const outcome refused{
       "FAILED: c: run_program's verdict: expected a failure that says .*, got a pass, saying "
       "nothing\n",
@@ -502,10 +503,7 @@ TEST(FailsWith, AProofThatDemandsAFailureFailsOnAPass) {
        "expected a failure, got status 0, saying: ..."},
       {"the proof as it is fails", refused, refused, false,
        "FAILED: c: the proof without FAILS_WITH: expected a pass, got status 1, saying: ..."},
-      {"the proof as it is skips",
-       {"SKIPPED: no probe\n", true, false},
-       refused,
-       false,
+      {"the proof as it is skips", skipped, refused, false,
        "FAILED: c: the proof without FAILS_WITH: expected a pass, got status 3, saying: ..."},
   };
   for (const fails_with_row& row : rows) {

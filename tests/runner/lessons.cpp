@@ -116,7 +116,8 @@ std::vector<lesson> read_lessons(std::string_view text) {
       }
       *continued = f->value;
     } else if (line.substr(0, 2) == "  " && continued != nullptr) {
-      *continued += " " + std::string(line.substr(2));
+      *continued += ' ';
+      *continued += line.substr(2);
     } else {
       throw std::runtime_error("line " + std::to_string(number) + ": '" + std::string(line) +
                                "' is neither a field, its continuation nor a comment");

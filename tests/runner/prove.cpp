@@ -191,7 +191,11 @@ std::string reported_path(std::string path, bool target_windows) {
   if (target_windows && std::regex_search(path, std::regex("^[A-Za-z]:/"))) {
     path.erase(0, 2);
   }
-  return "\"" + std::string(target_windows ? "[A-Za-z]:" : "") + regex_literal(path) + "\"";
+  std::string pattern = "\"";
+  pattern += target_windows ? "[A-Za-z]:" : "";
+  pattern += regex_literal(path);
+  pattern += '"';
+  return pattern;
 }
 
 std::string windows_slashes(std::string line, bool target_windows) {

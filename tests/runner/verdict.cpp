@@ -111,7 +111,8 @@ void verdict::fail_bytes(const std::string& what, std::string_view due, std::str
   const std::string got_label = "  " + what + ": got      ";
   std::string details = "\n  " + what + ": expected " + visible(due);
   details += "\n" + got_label + visible(got);
-  details += "\n" + std::string(got_label.size() + d.column, ' ');
+  details += '\n';
+  details.append(got_label.size() + d.column, ' ');
   details += "^ the first difference, in line " + std::to_string(d.line);
   const std::string finding = subject + ": expected " + d.due + ", got " + d.got;
   // A line that differs says more of the mistake than lines that are missing or too many, which
