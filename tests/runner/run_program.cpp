@@ -94,7 +94,13 @@ listing listing_of(const settings& s) {
                                .parent_path()
                                .parent_path()
                                .generic_string();
-  return {read_file(file), path_from(file, root)};
+  // A listing's lines end with \n here, whatever its file holds: CMake on a Windows host writes
+  // the probe's with CR LF.
+  std::string text = read_file(file);
+  for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) {
+    text.erase(at, 1);
+  }
+  return {text, path_from(file, root)};
 }
 
 std::size_t lines_due(const std::string& value) {
