@@ -779,7 +779,7 @@ std::string run_process(const start& s) {
   const HANDLE copier = s.out == start::output::pipe
                             ? h.keep(CreateThread(nullptr, 0, copy_pipe, &c, 0, nullptr))
                             : nullptr;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(s.timeout_seconds);
+  const auto deadline = std::chrono::steady_clock::now() + s.timeout;
   const auto wait = [&deadline](HANDLE what) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
@@ -1058,7 +1058,7 @@ std::string wait_for(pid_t pid, const start& s, streams& opened) {
   // A system call that not every C library has a function for.
   ended.reset(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));  // NOLINT(*-vararg)
 #endif
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(s.timeout_seconds);
+  const auto deadline = std::chrono::steady_clock::now() + s.timeout;
   int wait_status = 0;
   bool exited = false;
   pipe_buffer buffer{};

@@ -4,6 +4,7 @@
 #ifndef RUNNER_START_H
 #define RUNNER_START_H
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -30,7 +31,8 @@ struct start {
   std::string stdout_path;    //   the launcher, which the command then starts with
   std::string stderr_path;
   std::string working_directory;  // "" for the runner's own
-  int timeout_seconds = 60;       // long enough for any platform's start-up, wine's included
+  // Long enough for any platform's start-up, wine's included.
+  std::chrono::milliseconds timeout = std::chrono::seconds(60);
 };
 
 // Starts the process, waits for it (stopping it and what it started at its timeout) and returns

@@ -285,9 +285,10 @@ TEST(StartOf, GivesTheStreamsAndTheWorkingDirectory) {
   for (const streams_row& row : rows) {
     const start st = start_of(parsed(row.settings_given), this_machine(), {});
     EXPECT_EQ(std::tie(st.in, st.stdin_path, st.out, st.stdout_path, st.working_directory,
-                       st.stderr_path, st.timeout_seconds),
+                       st.stderr_path, st.timeout),
               std::make_tuple(row.in, row.stdin_path, row.out, row.stdout_path,
-                              row.working_directory, std::string("/w/c.stderr"), 60))
+                              row.working_directory, std::string("/w/c.stderr"),
+                              std::chrono::milliseconds(std::chrono::seconds(60))))
         << row.what;
   }
 }
@@ -491,13 +492,18 @@ TEST_F(StartOnThisMachine, StartsWithTheDefaultOfASignalTheRunnerIgnores) {
 }
 
 TEST_F(StartOnThisMachine, StopsAProcessAndWhatItStartedAtTheTimeout) {
-  // The sleep that the shell leaves behind holds the pipe open too.
+  // The sleep that the shell leaves behind holds the pipe open too. A timeout that comes before
+  // the shell has started it proves nothing, so a slow machine gets a longer one.
   start st = shell("sleep 60 & echo $! >\"$1\"; sleep 60", {path("started")});
   st.out = start::output::pipe;
-  st.timeout_seconds = 1;
-  EXPECT_EQ(run_process(st), "Process terminated due to timeout");
+  std::string started;
+  for (st.timeout = std::chrono::milliseconds(250);
+       started.find('\n') == std::string::npos && st.timeout <= std::chrono::seconds(8);
+       st.timeout *= 2) {
+    EXPECT_EQ(run_process(st), "Process terminated due to timeout");
+    started = read(path("started"));
+  }
   // Killed, it is gone, or a zombie until its new parent reaps it.
-  const std::string started = read(path("started"));
   ASSERT_NE(started.find('\n'), std::string::npos);
   const std::string stat = "/proc/" + started.substr(0, started.find('\n')) + "/stat";
   if (fs::exists("/proc/self/stat")) {
