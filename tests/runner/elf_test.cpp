@@ -34,15 +34,15 @@ constexpr std::uint64_t loaded_at = 0x30000;
 
 class writer {
  public:
-  writer(std::string& bytes, bool little) : bytes_(bytes), little_(little) {}
+  writer(std::string& bytes, bool little) : bytes_(&bytes), little_(little) {}
   void put(std::size_t at, std::uint64_t value, std::size_t size) {
     for (std::size_t i = 0; i < size; ++i) {
-      bytes_[at + (little_ ? i : size - 1 - i)] = static_cast<char>(value >> (8 * i) & 0xffU);
+      (*bytes_)[at + (little_ ? i : size - 1 - i)] = static_cast<char>(value >> (8 * i) & 0xffU);
     }
   }
 
  private:
-  std::string& bytes_;
+  std::string* bytes_;
   bool little_;
 };
 
@@ -108,7 +108,7 @@ std::string elf_bytes(const image& e) {
   w.put(wide ? 54 : 42, entry_size, 2);
   w.put(wide ? 56 : 44, segments.size(), 2);
   for (std::size_t i = 0; i < segments.size(); ++i) {
-    const std::size_t at = table + i * entry_size;
+    const std::size_t at = table + (i * entry_size);
     w.put(at, segments[i].type, 4);
     w.put(at + (wide ? 8 : 4), segments[i].offset, word);
     w.put(at + (wide ? 16 : 8), segments[i].vaddr, word);

@@ -49,7 +49,7 @@ std::string bytes_of(std::string_view shown) {
   for (std::size_t at = 0; at < shown.size(); ++at) {
     if (shown.substr(at, 2) == "\\x" && at + 3 < shown.size() && hex_digit(shown[at + 2]) >= 0 &&
         hex_digit(shown[at + 3]) >= 0) {
-      bytes += static_cast<char>(hex_digit(shown[at + 2]) * 16 + hex_digit(shown[at + 3]));
+      bytes += static_cast<char>((hex_digit(shown[at + 2]) * 16) + hex_digit(shown[at + 3]));
       at += 3;
     } else {
       bytes += shown[at];

@@ -148,7 +148,7 @@ void md5_block(std::array<std::uint32_t, 4>& state, const char* block) {
   std::array<std::uint32_t, 16> words{};
   for (std::size_t i = 0; i < words.size(); ++i) {
     words.at(i) =
-        byte(4 * i) | byte(4 * i + 1) << 8U | byte(4 * i + 2) << 16U | byte(4 * i + 3) << 24U;
+        byte(4 * i) | byte((4 * i) + 1) << 8U | byte((4 * i) + 2) << 16U | byte((4 * i) + 3) << 24U;
   }
   std::uint32_t a = state[0];
   std::uint32_t b = state[1];
@@ -544,7 +544,7 @@ std::string windows_command_line(const std::vector<std::string>& command) {
         ++backslashes;
         continue;
       }
-      line.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
+      line.append(c == '"' ? (2 * backslashes) + 1 : backslashes, '\\');
       backslashes = 0;
       line += c;
     }
@@ -1139,10 +1139,10 @@ std::string run_process(const start& s) {
   opened.out.reset();
   opened.err.reset();
   int failure = 0;
-  ssize_t got = 0;
-  do {
+  ssize_t got = read(report_reader.fd, &failure, sizeof failure);
+  while (got < 0 && errno == EINTR) {
     got = read(report_reader.fd, &failure, sizeof failure);
-  } while (got < 0 && errno == EINTR);
+  }
   if (got == static_cast<ssize_t>(sizeof failure)) {
     int ignored = 0;
     waitpid(pid, &ignored, 0);

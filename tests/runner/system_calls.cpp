@@ -315,14 +315,14 @@ class trace_judge {
       : program_(program),
         dynamic_(dynamic),
         needed_(std::move(needed)),
-        needed_of_(needed_of),
-        v_(v) {}
+        needed_of_(&needed_of),
+        v_(&v) {}
 
   void judge_line(std::string_view line);
   calls_measured end();
 
  private:
-  void refuse(std::string_view line, std::string_view why) { refuse_call(v_, line, why); }
+  void refuse(std::string_view line, std::string_view why) { refuse_call(*v_, line, why); }
   void judge_call(const call_line& c, std::string_view fd);
   void judge_first(const call_line& c);
   void judge_mapping(const call_line& c);
@@ -334,8 +334,8 @@ class trace_judge {
   std::string_view program_;
   bool dynamic_;
   std::vector<std::string> needed_;
-  const needed_function& needed_of_;
-  verdict& v_;
+  const needed_function* needed_of_;
+  verdict* v_;
   calls_measured measured_;
   std::set<std::string_view> kinds_;
   // The descriptors the loader holds open on its cache or a library, which it may read and map.
@@ -465,7 +465,7 @@ void trace_judge::judge_open(const call_line& c) {
     if (a_library) {
       // What this library needs in turn is the loader's to open next.
       measured_.libraries.emplace_back(file_name);
-      for (std::string& more : needed_of_(std::string(path))) {
+      for (std::string& more : (*needed_of_)(std::string(path))) {
         if (!more.empty() && !in(needed_, more)) {
           needed_.push_back(std::move(more));
         }
