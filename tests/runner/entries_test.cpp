@@ -531,12 +531,9 @@ struct outcome_row {
 };
 
 TEST(CaseOutcome, PrintsTheVerdictTheMeasuresOrTheSkip) {
+  const auto measures = [](verdict&) { return std::vector<std::string>{"allocations: 3", "w: 2"}; };
   const std::vector<outcome_row> rows = {
-      {"passed", true,
-       [](verdict&) {
-         return std::vector<std::string>{"allocations: 3", "w: 2"};
-       },
-       "MEASURED: allocations: 3", 0},
+      {"passed", true, measures, "MEASURED: allocations: 3", 0},
       {"skipped", true,
        [](verdict&) -> std::vector<std::string> { throw case_skipped{"no strace"}; },
        "SKIPPED: no strace", 3},

@@ -595,7 +595,7 @@ std::string read_file(const std::string& path) {
 }
 
 bool file_exists(const std::string& path) {
-  struct stat info {};
+  struct stat info = {};
   return !path.empty() && stat(path.c_str(), &info) == 0;
 }
 
@@ -613,7 +613,7 @@ std::string find_on_path(const std::string& name) {
     for (const std::string& suffix : suffixes) {
       std::string candidate = folder;
       candidate.append("/").append(name).append(suffix);
-      struct stat info {};
+      struct stat info = {};
       if (folder.empty() || stat(candidate.c_str(), &info) != 0 || (info.st_mode & S_IFDIR) != 0) {
         continue;
       }

@@ -312,8 +312,8 @@ outcome prove_fails_with(const settings& s) {
       }
       return prove_option(p);
     };
-    judge_fails_with(
-        proof(false), [&proof] { return proof(true); }, v);
+    const auto demanding = [&proof] { return proof(true); };
+    judge_fails_with(proof(false), demanding, v);
     return {"a proof that demands a failure fails when the run passes"};
   });
 }

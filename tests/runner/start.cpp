@@ -1007,7 +1007,7 @@ std::vector<char*> pointers_to(std::vector<std::string>& texts) {
 // In the child: gives every signal its default, whatever the runner's caller ignored or
 // blocked, as execute_process starts a command.
 void take_default_signals() {
-  struct sigaction by_default {};
+  struct sigaction by_default = {};
   by_default.sa_handler = SIG_DFL;
   for (int number = 1; number < NSIG; ++number) {
     sigaction(number, &by_default, nullptr);
