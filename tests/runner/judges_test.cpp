@@ -8,12 +8,14 @@
 #include <string>
 #include <string_view>
 
+#include "row_name.h"
 #include "verdict.h"
 
 namespace {
 
 using runner::due;
 using runner::due_of;
+using runner::row_name;
 using runner::run_result;
 using runner::verdict;
 
@@ -21,11 +23,6 @@ using runner::verdict;
 constexpr std::string_view probe_listing = "probe\nprobe\n";
 const std::string listing_path = "probe.txt";
 constexpr std::size_t all = std::string_view::npos;
-
-template <typename Row>
-std::string row_name(const testing::TestParamInfo<Row>& row) {
-  return row.param.name;
-}
 
 struct due_row {
   const char* name;

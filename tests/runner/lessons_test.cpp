@@ -13,6 +13,7 @@
 
 #include "expected_listings.h"
 #include "judges.h"
+#include "row_name.h"
 #include "verdict.h"
 
 #ifndef RUNNER_LESSONS_FILE
@@ -22,6 +23,7 @@
 namespace {
 
 using runner::lesson;
+using runner::row_name;
 using runner::verdict;
 
 constexpr std::size_t all = std::string_view::npos;
@@ -57,11 +59,6 @@ const std::vector<lesson>& the_lessons() {
 // `listing`'s lines, each ending with `eol`.
 std::string with_line_ends(std::string_view listing, std::string_view eol) {
   return runner::due_of(listing, all, eol, "", "\n", "0").out;
-}
-
-template <typename Row>
-std::string row_name(const testing::TestParamInfo<Row>& row) {
-  return row.param.name;
 }
 
 struct run_row {

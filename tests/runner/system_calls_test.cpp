@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "row_name.h"
+
 #ifndef RUNNER_TRACES_DIR
 #error "RUNNER_TRACES_DIR must name the folder of the recorded traces, tests/runner/traces"
 #endif
@@ -98,11 +100,6 @@ judged judge(
 // The refusal of `line`, as the judge records it.
 std::string refusal(const std::string& why, const std::string& line) {
   return "\n  system call not allowed (" + why + "): " + line;
-}
-
-template <class row>
-std::string row_name(const testing::TestParamInfo<row>& info) {
-  return info.param.name;
 }
 
 struct allowed_row {

@@ -9,10 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "row_name.h"
+
 namespace {
 
 using runner::difference;
 using runner::first_difference;
+using runner::row_name;
 using runner::verdict;
 using runner::visible;
 
@@ -28,12 +31,6 @@ TEST_P(Visible, ShowsEachByteAsTheVerdictQuotesIt) {
 }
 
 using namespace std::string_view_literals;
-
-// Each row's test is named by the row.
-template <typename Row>
-std::string row_name(const testing::TestParamInfo<Row>& row) {
-  return row.param.name;
-}
 
 INSTANTIATE_TEST_SUITE_P(Bytes, Visible,
                          testing::Values(shown_row{"", R"("")"},
