@@ -52,6 +52,8 @@ struct listing {
 listing listing_of(const settings& s);
 // `file`'s path from `root`, where it is under it; else `file` as it is.
 std::string path_from(const std::string& file, const std::string& root);
+// The count that `value`, of the option `what`, gives; throws usage_error for another.
+long number_of(const std::string& what, const std::string& value);
 // How many of the listing's lines a value of EXPECT_LINES or LINES_WHEN_FAILED says: a count,
 // or "all" (std::string::npos); throws usage_error for another.
 std::size_t lines_due(const std::string& value);

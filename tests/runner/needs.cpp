@@ -14,6 +14,7 @@
 
 #include "elf.h"
 #include "start.h"
+#include "units.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -25,26 +26,10 @@ namespace runner {
 
 namespace {
 
-#ifdef _WIN32
-constexpr bool host_windows = true;
-#else
-constexpr bool host_windows = false;
-#endif
-
 // How the runner was started, where nothing better tells its own file.
 std::string& runner_argv0() {
   static std::string argv0;
   return argv0;
-}
-
-// `text` without the white space at either end.
-std::string stripped(std::string_view text) {
-  constexpr std::string_view space = " \t\r\n\f\v";
-  const auto first = text.find_first_not_of(space);
-  if (first == std::string_view::npos) {
-    return "";
-  }
-  return std::string(text.substr(first, text.find_last_not_of(space) - first + 1));
 }
 
 std::string indented(std::string text, const std::string& indent) {
@@ -61,16 +46,6 @@ std::string joined(const std::vector<std::string>& parts, const std::string& sep
   }
   return text;
 }
-
-[[noreturn]] void skip(const std::string& reason) { throw case_skipped{reason}; }
-
-// A process that a probe starts: its exit status, as run_process words it (or the words it
-// could not be started in), and what it wrote, kept in the case's own files.
-struct captured {
-  std::string status;
-  std::string out;
-  std::string err;
-};
 
 captured run_captured(const settings& s, std::vector<std::string> command,
                       std::vector<std::pair<std::string, std::string>> environment = {}) {
@@ -93,7 +68,23 @@ captured run_captured(const settings& s, std::vector<std::string> command,
   return c;
 }
 
-// Finds `tool`, or ends the case for its lack, as skip_for_lack() does for `need`.
+std::vector<std::string> listed_locales(const settings& s, const std::string& locale_tool) {
+  return lines_of(run_captured(s, {locale_tool, "-a"}).out);
+}
+
+}  // namespace
+
+std::string stripped(std::string_view text) {
+  constexpr std::string_view space = " \t\r\n\f\v";
+  const auto first = text.find_first_not_of(space);
+  if (first == std::string_view::npos) {
+    return "";
+  }
+  return std::string(text.substr(first, text.find_last_not_of(space) - first + 1));
+}
+
+[[noreturn]] void skip(const std::string& reason) { throw case_skipped{reason}; }
+
 std::string require_tool(const std::string& tool, const std::string& need, verdict& v) {
   std::string found = find_on_path(tool);
   if (found.empty()) {
@@ -118,13 +109,8 @@ void require_launcher(const settings& s, verdict& v) {
   }
 }
 
-// A start of the launcher with `how`, around a process of the runner's own that ends at once.
 captured launcher_probe(const settings& s, const std::string& how) {
   return run_captured(s, {s.value(option::LAUNCHER), how, "--", runner_program(), "echo"});
-}
-
-std::vector<std::string> listed_locales(const settings& s, const std::string& locale_tool) {
-  return lines_of(run_captured(s, {locale_tool, "-a"}).out);
 }
 
 // The probe asks for what the cases use, a write traced and failed on purpose, so that a tool of
@@ -166,38 +152,7 @@ void probe_strace_follows(const settings& s, const std::string& strace, verdict&
   }
 }
 
-void check_strace(const settings& s, machine& m, verdict& v) {
-  const bool trace_calls = s.flag(option::TRACE_CALLS);
-  const bool target_windows = s.flag(option::TARGET_WINDOWS);
-  if (host_windows) {
-    skip("strace traces Linux system calls, and this host is Windows");
-  } else if (trace_calls && target_windows) {
-    skip(
-        "under wine, the trace would hold wine's own calls, its server, its threads and the "
-        "Windows DLLs it loads, not the program's alone");
-  } else if (trace_calls && has_emulator(s)) {
-    skip("under " + m.emulator_name +
-         ", the trace would hold the emulator's own calls, which map the program and start "
-         "threads of its own, not the program's alone");
-  } else if (trace_calls && s.flag(option::SANITIZED)) {
-    skip(
-        "the sanitizers' runtimes read /proc/self/maps, /proc/self/environ and "
-        "/proc/self/cmdline as the program starts, and the leak checker clones a task of its "
-        "own: the trace would be theirs, not the program's alone");
-  } else if (target_windows) {
-    skip(
-        "under wine, the program's writes reach stdout through a descriptor of wine's own, "
-        "among some 11,000 system calls of wine's own in each run, so strace cannot pick out "
-        "the writes to stdout that the case counts and fails");
-  }
-  m.strace = require_tool("strace", "strace", v);
-  probe_strace(s, m.strace, v);
-  if (trace_calls) {
-    probe_strace_follows(s, m.strace, v);
-  }
-}
-
-void check_valgrind(const settings& s, machine& m, verdict& v) {
+void need_valgrind(const settings& s, machine& m, verdict& v) {
   if (host_windows) {
     skip("valgrind runs on Linux and macOS, and this host is Windows");
   } else if (has_emulator(s)) {
@@ -211,54 +166,7 @@ void check_valgrind(const settings& s, machine& m, verdict& v) {
   }
 }
 
-void check_needed(const settings& s, machine& m, verdict& v) {
-  std::vector<std::string> needs = s.list(option::NEEDS);
-  if (s.flag(option::MEMCHECK)) {
-    needs.emplace_back("valgrind");
-  }
-  for (const std::string& need : needs) {
-    if (need == "strace") {
-      check_strace(s, m, v);
-    } else if (need == "valgrind") {
-      check_valgrind(s, m, v);
-    } else if (need == "sigpipe" && s.flag(option::TARGET_WINDOWS)) {
-      skip("Windows has no SIGPIPE: there a vanished reader only fails the write");
-    } else if (need == "dev-full" && !file_exists("/dev/full")) {
-      if (host_windows) {
-        skip("Windows has no /dev/full, a device that is always full");
-      }
-      skip_for_lack(need, "this machine has no /dev/full", "no file /dev/full", v);
-    }
-  }
-}
-
-// The options that shape a start and must agree with each other.
-void check_shapes(const settings& s) {
-  const std::string out = s.value(option::STDOUT);
-  const std::string err = s.value(option::STDERR);
-  const std::string in = s.value(option::STDIN);
-  if (err == "terminal" && out != "terminal") {
-    throw usage_error("STDERR terminal is stdout's terminal, and needs STDOUT terminal");
-  }
-  if (err != "file" && err != "terminal") {
-    throw usage_error("unknown STDERR '" + err + "'");
-  }
-  if (s.given(option::TERMINAL_SIZE)) {
-    const std::string size = s.value(option::TERMINAL_SIZE);
-    if (!std::regex_match(size, std::regex("[1-9][0-9]*x[1-9][0-9]*"))) {
-      throw usage_error("TERMINAL_SIZE '" + size + "' is not COLUMNSxROWS, such as 80x24");
-    }
-    if (in != "terminal" && out != "terminal") {
-      throw usage_error(
-          "TERMINAL_SIZE is the size of a terminal, and needs STDIN or STDOUT terminal");
-    }
-  }
-}
-
-void check_terminal(const settings& s, verdict& v) {
-  if (s.value(option::STDIN) != "terminal" && s.value(option::STDOUT) != "terminal") {
-    return;
-  }
+void need_terminal(const settings& s, verdict& v) {
   if (host_windows) {
     skip("the launcher opens a terminal with posix_openpt, which Windows lacks");
   } else if (s.flag(option::TARGET_WINDOWS)) {
@@ -278,78 +186,6 @@ void check_terminal(const settings& s, verdict& v) {
     }
   }
 }
-
-void check_platform(const settings& s) {
-  const bool target_windows = s.flag(option::TARGET_WINDOWS);
-  const std::string directory = s.value(option::WORKING_DIRECTORY);
-  const std::string environment = s.value(option::ENVIRONMENT);
-  if (s.given(option::INVOKED_AS) && target_windows && !host_windows) {
-    skip(
-        "wine gives a Windows program the path it starts as its argv[0], whatever the launcher "
-        "names");
-  }
-  if (directory == "deleted" && host_windows) {
-    skip("Windows does not remove a folder that is a process's working directory");
-  } else if (directory == "deleted" && target_windows) {
-    skip(
-        "wine itself says on stderr that it cannot open a deleted working directory, and starts "
-        "the program in the Windows folder instead");
-  }
-  if (environment == "empty" && target_windows && !host_windows) {
-    skip(
-        "under wine, a Windows program's environment is one that wine builds itself, from its "
-        "own variables and its prefix's settings, never an empty one");
-  } else if (environment == "empty" && s.flag(option::SANITIZED) &&
-             std::getenv("LSAN_OPTIONS") != nullptr) {
-    skip(
-        "the leak checker takes the suppressions of the blocks that the program keeps to its end "
-        "on purpose from LSAN_OPTIONS, which an empty environment does not hold");
-  } else if (environment != "inherited" && environment != "empty") {
-    throw usage_error("unknown ENVIRONMENT '" + environment + "'");
-  }
-  const std::string program_file = s.value(option::PROGRAM_FILE);
-  if (program_file != "built" && program_file != "copy") {
-    throw usage_error("unknown PROGRAM_FILE '" + program_file + "'");
-  }
-  if (s.given(option::STACK_LIMIT) && s.value(option::STACK_LIMIT) != "unlimited") {
-    throw usage_error("unknown STACK_LIMIT '" + s.value(option::STACK_LIMIT) + "'");
-  }
-  if (s.given(option::STACK_LIMIT) && target_windows) {
-    skip("a Windows program's stack size is written in its own file, not set by what starts it");
-  }
-}
-
-void check_launcher(const settings& s, verdict& v) {
-  if (uses_launcher(s) && s.value(option::LAUNCHER).empty()) {
-    skip("the launcher was not built: no C++ compiler for this machine itself");
-  } else if (uses_launcher(s)) {
-    require_launcher(s, v);
-  }
-  if (s.value(option::ENVIRONMENT) == "empty" && host_windows) {
-    // Windows starts a program with an empty environment block, and the case runs; a Windows host
-    // that is wine itself (as CI's is) does not, which the launcher tells, in its own words.
-    const captured c = launcher_probe(s, "--empty-environment");
-    if (c.status != "0") {
-      // Its own line, apart from any that wine writes.
-      std::smatch own;
-      const std::string why = std::regex_search(c.err, own, std::regex("(^|\n)launcher: ([^\n]*)"))
-                                  ? own[2].str()
-                                  : "it ended with " + c.status;
-      skip("on this Windows host, the launcher cannot start a program with an empty environment: " +
-           why);
-    }
-  }
-  if (s.given(option::STACK_LIMIT)) {
-    // A machine whose hard limit is finite, and already the limit, lets no unprivileged process
-    // raise it.
-    const captured c = launcher_probe(s, "--unlimited-stack");
-    if (c.status != "0") {
-      skip("the launcher cannot raise the stack limit on this machine: " + stripped(c.err));
-    }
-  }
-}
-
-}  // namespace
 
 bool has_emulator(const settings& s) {
   const std::vector<std::string> emulator = s.list(option::EMULATOR);
@@ -410,31 +246,30 @@ void skip_for_lack(const std::string& need, const std::string& reason, const std
   throw case_ended{};
 }
 
-bool uses_launcher(const settings& s) {
-  const std::string in = s.value(option::STDIN);
-  const std::string out = s.value(option::STDOUT);
-  return in == "closed" || in == "open-pipe" || in == "terminal" || out == "closed" ||
-         out == "reader-gone" || out == "terminal" || out == "append" ||
-         (s.flag(option::IGNORE_SIGPIPE) && !s.flag(option::TARGET_WINDOWS)) ||
-         (s.given(option::INVOKED_AS) && emulator_name(s).rfind("qemu", 0) != 0) ||
-         s.value(option::WORKING_DIRECTORY) == "deleted" ||
-         s.value(option::ENVIRONMENT) == "empty" || s.given(option::STACK_LIMIT);
-}
-
 machine check_needs(const settings& s, verdict& v) {
   must_find();
   machine m;
   m.emulator_name = emulator_name(s);
-  check_needed(s, m, v);
-  check_shapes(s);
-  check_terminal(s, v);
-  check_platform(s);
-  check_launcher(s, v);
-  if (s.flag(option::TRACE_CALLS)) {
-    m.traced_locale = find_traced_locale(s);
+  const std::vector<const unit*>& all = units();
+  for (const unit* u : all) {
+    u->need(s, m, v);
   }
-  if (s.value(option::LOCALE) == "comma") {
-    m.comma_locale = find_comma_locale(s, v);
+  for (const unit* u : all) {
+    u->refuse(s);
+  }
+  for (const unit* u : all) {
+    u->skip_on_platform(s, v);
+  }
+  if (uses_launcher(s) && s.value(option::LAUNCHER).empty()) {
+    skip("the launcher was not built: no C++ compiler for this machine itself");
+  } else if (uses_launcher(s)) {
+    require_launcher(s, v);
+  }
+  for (const unit* u : all) {
+    u->probe_launcher(s, v);
+  }
+  for (const unit* u : all) {
+    u->find(s, m, v);
   }
   return m;
 }

@@ -50,8 +50,43 @@ std::vector<std::string> must_find();
                                 const std::string& saw, verdict& v);
 
 // Whether the case starts its program through the launcher, for the stdin, stdout, signals,
-// argv[0], working directory, environment or stack limit that nothing else sets up.
+// argv[0], working directory, environment or stack limit that nothing else sets up: whether any
+// of its options' units does (units.cpp).
 bool uses_launcher(const settings& s);
+
+// The probes of the machine that the options' units ask for.
+
+#ifdef _WIN32
+inline constexpr bool host_windows = true;
+#else
+inline constexpr bool host_windows = false;
+#endif
+
+// Ends the case as skipped, for `reason`.
+[[noreturn]] void skip(const std::string& reason);
+// `text` without the white space at either end.
+std::string stripped(std::string_view text);
+// Finds `tool`, or ends the case for its lack, as skip_for_lack() does for `need`.
+std::string require_tool(const std::string& tool, const std::string& need, verdict& v);
+// Ends the case as failed when the launcher that the build was to make is not there.
+void require_launcher(const settings& s, verdict& v);
+// A process that a probe starts: its exit status, as run_process words it (or the words it
+// could not be started in), and what it wrote, kept in the case's own files.
+struct captured {
+  std::string status;
+  std::string out;
+  std::string err;
+};
+// A start of the launcher with `how`, around a process of the runner's own that ends at once.
+captured launcher_probe(const settings& s, const std::string& how);
+// Ends the case where `strace` cannot trace and fail a process's writes here, or, for
+// probe_strace_follows(), cannot follow a child that opens a file.
+void probe_strace(const settings& s, const std::string& strace, verdict& v);
+void probe_strace_follows(const settings& s, const std::string& strace, verdict& v);
+// Finds valgrind, where it can check the program, or ends the case.
+void need_valgrind(const settings& s, machine& m, verdict& v);
+// Ends the case where the launcher cannot open a terminal here.
+void need_terminal(const settings& s, verdict& v);
 
 // The locales to ask for a decimal comma, of those that `locale -a` lists: a few common ones
 // first, then every one, in its order.

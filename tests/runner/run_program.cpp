@@ -2,49 +2,15 @@
 // the bytes on stderr and the exit status; and what the entry points share.
 #include <filesystem>
 #include <stdexcept>
+#include <utility>
 
 #include "entries.h"
 #include "lessons.h"
 #include "needs.h"
 #include "start.h"
-#include "system_calls.h"
+#include "units.h"
 
 namespace runner {
-
-namespace {
-
-// The count that `value`, of the option `what`, gives; throws usage_error for another.
-long number_of(const std::string& what, const std::string& value) {
-  std::size_t used = 0;
-  long n = -1;
-  try {
-    n = std::stol(value, &used);
-  } catch (const std::logic_error&) {
-    used = 0;
-  }
-  if (used == 0 || used != value.size() || n < 0) {
-    throw usage_error(what + " '" + value + "' is not a count");
-  }
-  return n;
-}
-
-std::string measured_memcheck(const settings& s, const run_result& run, verdict& v) {
-  const std::string log = files_of(s).valgrind_log;
-  const long kept = number_of("KEPT_BLOCKS", s.value(option::KEPT_BLOCKS));
-  judge_memcheck(read_file(log), run.status, kept, log, v);
-  if (kept == 0) {
-    return "no memory error, and every block freed";
-  }
-  return "no memory error, and every block freed but the " + std::to_string(kept) +
-         " kept to the end on purpose";
-}
-
-std::string measured_writes(const settings& s, const due& d, const listing& l, verdict& v) {
-  const std::size_t writes = judge_writes(read_file(files_of(s).writes_trace), d, l.path, v);
-  return "writes to stdout: " + std::to_string(writes) + ", each of one whole line";
-}
-
-}  // namespace
 
 int exit_status(const outcome& o) {
   if (o.skipped) {
@@ -103,22 +69,26 @@ listing listing_of(const settings& s) {
   return {text, path_from(file, root)};
 }
 
+long number_of(const std::string& what, const std::string& value) {
+  std::size_t used = 0;
+  long n = -1;
+  try {
+    n = std::stol(value, &used);
+  } catch (const std::logic_error&) {
+    used = 0;
+  }
+  if (used == 0 || used != value.size() || n < 0) {
+    throw usage_error(what + " '" + value + "' is not a count");
+  }
+  return n;
+}
+
 std::size_t lines_due(const std::string& value) {
   return value == "all" ? std::string::npos
                         : static_cast<std::size_t>(number_of("a count of lines", value));
 }
 
 std::string eol_of(const settings& s) { return s.value(option::NEWLINE) == "CRLF" ? "\r\n" : "\n"; }
-
-std::string stdout_eol_of(const settings& s) {
-  return s.value(option::STDOUT) == "terminal" ? "\r\n" : eol_of(s);
-}
-
-bool judges_stdout(const settings& s) {
-  const std::string out = s.value(option::STDOUT);
-  return (out == "file" || out == "pipe" || out == "terminal" || out == "append") &&
-         !s.flag(option::MEMCHECK);
-}
 
 due due_for(const settings& s, const listing& l, std::size_t lines, const std::string& stderr_line,
             const std::string& status) {
@@ -152,15 +122,11 @@ outcome run_program(const settings& s) {
     judge_run("", first, d, judges_stdout(s), l.path, v);
 
     std::vector<std::string> measured;
-    if (s.flag(option::MEMCHECK)) {
-      measured.push_back(measured_memcheck(s, first, v));
-    }
-    if (s.flag(option::TRACE_WRITES)) {
-      measured.push_back(measured_writes(s, d, l, v));
-    }
-    if (s.flag(option::TRACE_CALLS)) {
-      measured.push_back(calls_measured_line(
-          judge_system_calls_file(files_of(s).calls_trace, s.value(option::PROGRAM), v)));
+    for (const unit* u : units()) {
+      std::string line = u->measure(s, first, d, l, v);
+      if (!line.empty()) {
+        measured.push_back(std::move(line));
+      }
     }
 
     const due as_first{first.out, d.lines, first.err, first.status};

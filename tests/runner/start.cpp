@@ -16,6 +16,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "units.h"
+
 #ifdef _WIN32
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -41,60 +43,13 @@ namespace runner {
 namespace {
 
 namespace fs = std::filesystem;
-using settings_list = std::vector<std::pair<std::string, std::string>>;
 
-// What a case that gives the program text on stdin gives it: lines a program that read its input
-// might act on, an entry, a command, a blank and an option.
-constexpr const char* stdin_text = "willi: 0\nq\n\n--help\n";
-// What the file that STDOUT append appends to holds before the program starts.
-constexpr const char* appended_text = "a line that was there before\n";
-// A locale that no machine has, for LOCALE missing.
-constexpr const char* missing_locale = "xx_XX.UTF-8";
 // The variables through which a C library takes its locale from the environment.
 constexpr std::array<const char*, 15> locale_variables = {
     "LC_ALL",  "LANG",       "LANGUAGE",     "LC_CTYPE",       "LC_NUMERIC",
     "LC_TIME", "LC_COLLATE", "LC_MONETARY",  "LC_MESSAGES",    "LC_PAPER",
     "LC_NAME", "LC_ADDRESS", "LC_TELEPHONE", "LC_MEASUREMENT", "LC_IDENTIFICATION"};
 constexpr const char* timeout_status = "Process terminated due to timeout";
-
-// Whether `value` is one of the words the build writes for false: OFF, 0, NO, ..., a NOTFOUND.
-bool is_off(std::string value) {
-  std::transform(value.begin(), value.end(), value.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  static const std::array<const char*, 7> off = {"", "0", "OFF", "NO", "FALSE", "N", "IGNORE"};
-  const std::string suffix = "NOTFOUND";
-  return std::find(off.begin(), off.end(), value) != off.end() ||
-         (value.size() >= suffix.size() &&
-          value.compare(value.size() - suffix.size(), suffix.size(), suffix) == 0 &&
-          (value.size() == suffix.size() || value[value.size() - suffix.size() - 1] == '-'));
-}
-
-std::string join(const std::vector<std::string>& parts, const std::string& between) {
-  std::string joined;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    joined += (i == 0 ? "" : between) + parts[i];
-  }
-  return joined;
-}
-
-bool one_of(const std::string& value, std::initializer_list<const char*> values) {
-  return std::find_if(values.begin(), values.end(),
-                      [&value](const char* v) { return value == v; }) != values.end();
-}
-
-// Writes `text` as a text file of the host, with CR LF line ends on Windows.
-void write_text(const std::string& path, std::string_view text) {
-  std::ofstream file(path);
-  file << text;
-  if (!file) {
-    throw std::runtime_error("cannot write " + path);
-  }
-}
-
-std::string read_bytes(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
 
 // `path` as the build writes paths: forward slashes, none doubled, none at the end.
 std::string cmake_path(std::string path) {
@@ -253,185 +208,45 @@ std::string assignment(const std::pair<std::string, std::string>& setting) {
   return text;
 }
 
-// Puts `wrapper` in front of the command `run`.
-void prepend(std::vector<std::string>& run, const std::vector<std::string>& wrapper) {
-  run.insert(run.begin(), wrapper.begin(), wrapper.end());
-}
-
-// The program's own command: the emulator, the program, the name qemu invokes it as, and its
-// arguments.
-std::vector<std::string> program_command(const settings& s, bool qemu) {
-  std::vector<std::string> run;
-  for (const std::string& element : s.list(option::EMULATOR)) {
-    if (!element.empty()) {
-      run.push_back(element);
-    }
-  }
-  run.push_back(s.value(option::PROGRAM_FILE) == "copy" ? program_copy(s)
-                                                        : s.value(option::PROGRAM));
-  // qemu sets the argv[0] of the program it runs itself; the launcher sets its command's.
-  if (s.given(option::INVOKED_AS) && qemu) {
-    std::vector<std::string> name = s.list(option::INVOKED_AS);
-    name.insert(name.begin(), "-0");
-    run.insert(run.begin() + 1, name.begin(), name.end());
-  }
-  const std::vector<std::string> arguments = s.list(option::ARGUMENTS);
-  run.insert(run.end(), arguments.begin(), arguments.end());
-  return run;
-}
-
-// Puts the tools that watch the program in front of the command `run`, each in its place.
-void wrap_in_tools(std::vector<std::string>& run, const settings& s, const machine& m,
-                   const case_files& files) {
-  if (s.flag(option::TRACE_CALLS)) {
-    // The innermost wrapper, so that only the program and what it starts are traced; -qq leaves
-    // out the notes on processes attached and ended, which are no calls.
-    prepend(run, {m.strace, "-f", "-qq", "-o", files.calls_trace});
-  }
-  if (!is_off(s.value(option::FAIL_WRITE))) {
-    // -P counts only the writes to that file, whatever else the process or its runtime writes.
-    // Invocations are counted per system call: a C library flushes stdout with one of the two.
-    prepend(run, {m.strace, "-qq", "-o", "/dev/null", "-P", files.stdout_file, "-e",
-                  "trace=write,writev", "-e",
-                  "inject=write,writev:error=ENOSPC:when=" + s.value(option::FAIL_WRITE)});
-  }
-  if (s.flag(option::TRACE_WRITES)) {
-    // -xx prints every byte as \xNN, so the payloads compare exactly.
-    prepend(run, {m.strace, "-qq", "-xx", "-s", "65536", "-e", "trace=write,writev", "-e",
-                  "signal=none", "-o", files.writes_trace});
-  }
-  if (s.flag(option::MEMCHECK)) {
-    // Its report goes to a file of its own, so stderr stays the program's.
-    if (!is_off(s.value(option::SUPPRESSIONS))) {
-      prepend(run, {"--suppressions=" + s.value(option::SUPPRESSIONS)});
-    }
-    prepend(run, {m.valgrind, "--log-file=" + files.valgrind_log, "--error-exitcode=99",
-                  "--leak-check=full", "--show-leak-kinds=all", "--errors-for-leak-kinds=all"});
-  }
-}
-
-// What the case sets in the program's environment: `environment`, then the locale it starts in.
-settings_list environment_of(const settings& s, const machine& m,
-                             const settings_list& environment) {
-  settings_list set = environment;
-  const std::string locale = s.value(option::LOCALE);
-  std::string named_locale;
-  if (locale == "comma") {
-    named_locale = m.comma_locale;
-  } else if (locale == "missing") {
-    named_locale = missing_locale;
-  } else if (s.given(option::LOCALE)) {
-    throw usage_error("unknown LOCALE '" + locale + "'");
-  } else if (s.flag(option::TRACE_CALLS) && !m.traced_locale.empty()) {
-    named_locale = m.traced_locale;
-  }
-  if (s.given(option::LOCALE) || !named_locale.empty()) {
-    set.emplace_back("LC_ALL", named_locale);
-    set.emplace_back("LANG", named_locale);
-  }
-  return set;
-}
-
-// The launcher's flags for what a plain start cannot set up; none where the case needs none.
-// `environment` is what the case sets, for which ENVIRONMENT empty leaves no room.
-std::vector<std::string> launcher_flags(const settings& s, const settings_list& environment,
-                                        const case_files& files, bool qemu) {
-  std::vector<std::string> launch;
-  if (s.value(option::ENVIRONMENT) == "empty") {
-    if (!environment.empty()) {
-      std::vector<std::string> settings_given;
-      settings_given.reserve(environment.size());
-      for (const auto& setting : environment) {
-        settings_given.push_back(assignment(setting));
-      }
-      throw usage_error("ENVIRONMENT empty leaves no room for the case's own settings: " +
-                        join(settings_given, ";"));
-    }
-    launch.emplace_back("--empty-environment");
-  }
-  const std::string in = s.value(option::STDIN);
-  const std::string out = s.value(option::STDOUT);
-  if (out == "append") {
-    launch.push_back("--stdout-append=" + files.stdout_file);
-  }
-  if (s.given(option::TERMINAL_SIZE)) {
-    launch.push_back("--terminal-size=" + s.value(option::TERMINAL_SIZE));
-  }
-  if (s.given(option::STACK_LIMIT)) {
-    launch.emplace_back("--unlimited-stack");
-  }
-  if (one_of(in, {"closed", "open-pipe", "terminal"})) {
-    launch.push_back("--stdin=" + in);
-  }
-  if (one_of(out, {"closed", "reader-gone", "terminal"})) {
-    launch.push_back("--stdout=" + out);
-  }
-  if (s.value(option::STDERR) == "terminal") {
-    launch.emplace_back("--stderr=terminal");
-  }
-  if (s.flag(option::IGNORE_SIGPIPE) && !s.flag(option::TARGET_WINDOWS)) {
-    launch.emplace_back("--ignore-sigpipe");
-  }
-  if (s.value(option::WORKING_DIRECTORY) == "deleted") {
-    launch.push_back("--deleted-directory=" + files.working_directory);
-  }
-  if (s.given(option::INVOKED_AS) && !qemu) {
-    launch.push_back("--argv0=" + join(s.list(option::INVOKED_AS), ";"));
-  }
-  return launch;
-}
-
-// Gives `st` the streams and the working directory that the case's settings give the program.
-void give_streams(start& st, const settings& s, const case_files& files) {
-  const std::string in = s.value(option::STDIN);
-  const std::string out = s.value(option::STDOUT);
-  const std::string directory = s.value(option::WORKING_DIRECTORY);
-  st.stderr_path = files.stderr_file;
-  if (in == "text") {
-    st.in = start::input::file;
-    st.stdin_path = files.stdin_file;
-  }
-  if (directory == "empty") {
-    st.working_directory = files.working_directory;
-  } else if (!one_of(directory, {"inherited", "deleted"})) {
-    throw usage_error("unknown WORKING_DIRECTORY '" + directory + "'");
-  }
-  if (one_of(out, {"file", "terminal"})) {
-    st.stdout_path = files.stdout_file;
-  } else if (out == "pipe") {
-    st.out = start::output::pipe;
-    st.stdout_path = files.stdout_file;
-  } else if (out == "dev-full") {
-    st.out = start::output::full_device;
-  } else if (out == "dev-null") {
-    st.out = start::output::null_device;
-  } else if (one_of(out, {"append", "closed", "reader-gone"})) {
-    st.out = start::output::none;
-  } else {
-    throw usage_error("unknown STDOUT '" + out + "'");
-  }
-  if (!one_of(in, {"inherited", "closed", "open-pipe", "text", "terminal"})) {
-    throw usage_error("unknown STDIN '" + in + "'");
-  }
-}
-
 }  // namespace
 
 start start_of(const settings& s, const machine& m, const settings_list& environment) {
-  const case_files files = files_of(s);
-  const bool qemu = m.emulator_name.rfind("qemu", 0) == 0;
-  start st;
-  st.command = program_command(s, qemu);
-  wrap_in_tools(st.command, s, m, files);
-  st.environment = environment_of(s, m, environment);
-  std::vector<std::string> launch = launcher_flags(s, st.environment, files, qemu);
-  if (!launch.empty()) {
-    launch.insert(launch.begin(), s.value(option::LAUNCHER));
-    launch.emplace_back("--");
-    prepend(st.command, launch);
+  const std::vector<const unit*>& all = units();
+  for (const unit* u : all) {
+    u->refuse(s);
   }
-  give_streams(st, s, files);
-  return st;
+  const case_files files = files_of(s);
+  start_parts p;
+  p.qemu = m.emulator_name.rfind("qemu", 0) == 0;
+  p.program = s.value(option::PROGRAM);
+  p.st.environment = environment;
+  for (const unit* u : all) {
+    u->add_environment(s, m, p.st.environment);
+  }
+  for (const unit* u : all) {
+    u->shape(s, m, files, p);
+  }
+  std::vector<std::string>& command = p.st.command;
+  if (!p.launch.empty()) {
+    command.push_back(s.value(option::LAUNCHER));
+    command.insert(command.end(), p.launch.begin(), p.launch.end());
+    command.emplace_back("--");
+  }
+  command.insert(command.end(), p.wrappers.begin(), p.wrappers.end());
+  std::vector<std::string> emulator;
+  for (const std::string& element : s.list(option::EMULATOR)) {
+    if (!element.empty()) {
+      emulator.push_back(element);
+    }
+  }
+  // The emulator's own options go right after its program, before what the build gave it.
+  if (!emulator.empty()) {
+    emulator.insert(emulator.begin() + 1, p.emulator_options.begin(), p.emulator_options.end());
+  }
+  command.insert(command.end(), emulator.begin(), emulator.end());
+  command.push_back(p.program);
+  command.insert(command.end(), p.arguments.begin(), p.arguments.end());
+  return std::move(p.st);
 }
 
 // ---- The start itself.
@@ -867,7 +682,7 @@ void kill_tree(pid_t pid) {
         continue;
       }
       // The parent's number follows the state, after the command's name in parentheses.
-      const std::string stat = read_bytes("/proc/" + name + "/stat");
+      const std::string stat = read_file("/proc/" + name + "/stat");
       const auto after_name = stat.rfind(')');
       std::istringstream fields(after_name == std::string::npos ? "" : stat.substr(after_name + 1));
       std::string state;
@@ -1163,50 +978,18 @@ void forget_callers_locale() {
 
 run_result run_once(const settings& s, const machine& m, const settings_list& environment,
                     std::string_view due_stdout, verdict& v) {
+  const std::vector<const unit*>& all = units();
   const start st = start_of(s, m, environment);
   const case_files files = files_of(s);
-  const std::string in = s.value(option::STDIN);
-  const std::string out = s.value(option::STDOUT);
-  const std::string directory = s.value(option::WORKING_DIRECTORY);
-  std::error_code ignored;
-  if (in == "text") {
-    write_text(files.stdin_file, stdin_text);
-  }
-  fs::remove_all(fs::path(files.working_directory), ignored);
-  if (directory == "empty") {
-    fs::create_directories(fs::path(files.working_directory));
-  }
-  std::string before;
-  if (out == "append") {
-    // Read back as it was written, CR LF on a Windows host.
-    write_text(files.stdout_file, appended_text);
-    before = read_bytes(files.stdout_file);
-  }
-  const bool copied = s.value(option::PROGRAM_FILE) == "copy";
-  const fs::path copy_folder = fs::path(program_copy(s)).parent_path();
-  if (copied) {
-    fs::remove_all(copy_folder, ignored);
-    fs::create_directories(copy_folder);
-    fs::copy_file(fs::path(s.value(option::PROGRAM)), fs::path(program_copy(s)));
+  run_state state;
+  for (const unit* u : all) {
+    u->prepare(s, files, state);
   }
   run_result r;
   r.status = run_process(st);
-  if (copied) {
-    fs::remove_all(copy_folder, ignored);
+  for (const unit* u : all) {
+    u->collect(s, files, state, due_stdout, r, v);
   }
-  if (one_of(out, {"file", "pipe", "terminal"})) {
-    r.out = read_bytes(files.stdout_file);
-  } else if (out == "append") {
-    // What was there must still be there; what follows it is what the program wrote, which is
-    // judged as its stdout.
-    const std::string appended = read_bytes(files.stdout_file);
-    if (appended.compare(0, before.size(), before) != 0) {
-      v.fail_bytes("the file that stdout appended to", before + std::string(due_stdout), appended);
-    } else {
-      r.out = appended.substr(before.size());
-    }
-  }
-  r.err = read_bytes(files.stderr_file);
   if (m.emulator_name.rfind("qemu", 0) == 0 && r.err.size() > 1 && r.err.back() == '\n') {
     // qemu says in a line of its own when a signal that dumps core ends the program; those are
     // its words, not the program's.
@@ -1216,18 +999,6 @@ run_result run_once(const settings& s, const machine& m, const settings_list& en
     if (r.err.compare(last, said.size(), said) == 0) {
       r.err.erase(last);
     }
-  }
-  if (directory == "empty") {
-    std::vector<std::string> left;
-    for (const auto& entry : fs::directory_iterator(fs::path(files.working_directory), ignored)) {
-      left.push_back(entry.path().filename().string());
-    }
-    if (!left.empty()) {
-      std::sort(left.begin(), left.end());
-      v.fail_text("the working directory afterwards", "empty", join(left, ", "));
-    }
-  } else if (directory == "deleted" && fs::exists(fs::path(files.working_directory), ignored)) {
-    v.fail_text("the deleted working directory afterwards", "gone", "made again");
   }
   return r;
 }
