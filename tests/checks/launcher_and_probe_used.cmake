@@ -1,0 +1,84 @@
+# Checks that the launcher and the probe handle only what the runner's options still use: every
+# flag that the launcher takes is one that a unit of the runner passes it, and every flag that a
+# unit passes, or a probe of the machine tries, is one that the launcher takes; every line that
+# the probe reports of how it was started is one that a proof reads. Code that handles an option
+# that the registry no longer has fails to compile in the runner, but the launcher and the probe
+# are programs apart, which would go on handling it unseen.
+# Flags are compared by name, before any "=": --stdout=closed and --stdout=terminal are one flag.
+# A report line is read where a proof's pattern holds its "<label>: ". UNREAD_LINES names the
+# report's lines that are there for whoever reads a report, not for a proof.
+# Run with `cmake -DLAUNCHER_SOURCE=<launcher.cpp> -DUNITS_SOURCES=<units.cpp;needs.cpp>
+# -DPROBE_SOURCE=<probe.cpp> -DPROOFS=<the proofs' CMakeLists.txt> -DUNREAD_LINES=<labels> -P`
+# this file.
+cmake_minimum_required(VERSION 3.25)
+
+include("${CMAKE_CURRENT_LIST_DIR}/../verdict.cmake")
+
+# `flag_names(<text> <regex> <out_var>)`: the names of the flags that `regex` finds in `text`,
+# its first group each flag with what follows it, sorted, each once.
+function(flag_names text regex out_var)
+  string(REGEX MATCHALL "${regex}" found "${text}")
+  set(names "")
+  foreach(match IN LISTS found)
+    string(REGEX REPLACE "${regex}" "\\1" flag "${match}")
+    string(REGEX REPLACE "=.*$" "" flag "${flag}")
+    list(APPEND names "${flag}")
+  endforeach()
+  list(REMOVE_DUPLICATES names)
+  list(SORT names)
+  set(${out_var} "${names}" PARENT_SCOPE)
+endfunction()
+
+file(READ "${LAUNCHER_SOURCE}" launcher)
+flag_names("${launcher}" "\\(arg, \"(--[a-z0-9-]+=?)" taken)
+
+set(units "")
+foreach(source IN LISTS UNITS_SOURCES)
+  file(READ "${source}" text)
+  string(APPEND units "${text}")
+endforeach()
+flag_names("${units}" "launch\\.[a-z_]+\\(\"(--[a-z0-9-]+=?)" passed)
+flag_names("${units}" "launcher_probe\\(s, \"(--[a-z0-9-]+=?)" tried)
+
+set(failures "")
+foreach(flag IN LISTS taken)
+  if(NOT flag IN_LIST passed)
+    string(APPEND failures
+           "\n  the launcher takes ${flag}, which no unit of the runner passes it: the launcher "
+           "still handles an option that the runner no longer has")
+  endif()
+endforeach()
+foreach(flag IN LISTS passed tried)
+  if(NOT flag IN_LIST taken)
+    string(APPEND failures "\n  the runner passes the launcher ${flag}, which the launcher does "
+                           "not take")
+  endif()
+endforeach()
+
+file(READ "${PROBE_SOURCE}" probe)
+string(FIND "${probe}" "\nint main(" main_at)
+string(SUBSTRING "${probe}" ${main_at} -1 main)
+string(REGEX MATCHALL "report \\+?= \"[^\"]+: \"" reported "${main}")
+file(STRINGS "${PROOFS}" proof_lines)
+list(FILTER proof_lines EXCLUDE REGEX "^ *#")
+string(JOIN "\n" proofs ${proof_lines})
+set(labels "")
+foreach(line IN LISTS reported)
+  string(REGEX REPLACE "^report \\+?= \"([^\"]+): \"$" "\\1" label "${line}")
+  list(APPEND labels "${label}")
+  string(FIND "${proofs}" "${label}: " at)
+  if(at EQUAL -1 AND NOT label IN_LIST UNREAD_LINES)
+    string(APPEND failures "\n  the probe reports \"${label}: \", which no proof reads: the probe "
+                           "still reports what no option of the runner sets")
+  endif()
+endforeach()
+
+if(failures)
+  fail_with_list("What the launcher or the probe handles that the runner does not use"
+                 "${failures}")
+endif()
+list(LENGTH taken flags)
+list(LENGTH labels lines)
+string(CONCAT measured "the launcher's ${flags} flags, each passed by a unit of the runner, and "
+              "the probe's ${lines} lines of how it was started, each read by a proof")
+end_case("${measured}")
