@@ -51,7 +51,7 @@ endforeach()
 foreach(flag IN LISTS passed tried)
   if(NOT flag IN_LIST taken)
     string(APPEND failures "\n  the runner passes the launcher ${flag}, which the launcher does "
-                           "not take")
+           "not take")
   endif()
 endforeach()
 
@@ -69,7 +69,7 @@ foreach(line IN LISTS reported)
   string(FIND "${proofs}" "${label}: " at)
   if(at EQUAL -1 AND NOT label IN_LIST UNREAD_LINES)
     string(APPEND failures "\n  the probe reports \"${label}: \", which no proof reads: the probe "
-                           "still reports what no option of the runner sets")
+           "still reports what no option of the runner sets")
   endif()
 endforeach()
 

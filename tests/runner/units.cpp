@@ -129,9 +129,11 @@ class memcheck_unit final : public unit {
     }
   }
   // A run under valgrind is judged for its memory; the cases that run it plainly judge stdout.
-  bool leaves_stdout_unjudged(const settings& s) const override { return s.flag(option::MEMCHECK); }
-  std::string measure(const settings& s, const run_result& first, const due& /*d*/,
-                      const listing& /*l*/, verdict& v) const override {
+  [[nodiscard]] bool leaves_stdout_unjudged(const settings& s) const override {
+    return s.flag(option::MEMCHECK);
+  }
+  [[nodiscard]] std::string measure(const settings& s, const run_result& first, const due& /*d*/,
+                                    const listing& /*l*/, verdict& v) const override {
     if (!s.flag(option::MEMCHECK)) {
       return "";
     }
@@ -158,8 +160,8 @@ class trace_writes_unit final : public unit {
                           "signal=none", "-o", files.writes_trace});
     }
   }
-  std::string measure(const settings& s, const run_result& /*first*/, const due& d,
-                      const listing& l, verdict& v) const override {
+  [[nodiscard]] std::string measure(const settings& s, const run_result& /*first*/, const due& d,
+                                    const listing& l, verdict& v) const override {
     if (!s.flag(option::TRACE_WRITES)) {
       return "";
     }
@@ -189,7 +191,7 @@ class fail_write_unit final : public unit {
 
 class trace_calls_unit final : public unit {
  public:
-  std::string unfit_for_strace(const settings& s, const machine& m) const override {
+  [[nodiscard]] std::string unfit_for_strace(const settings& s, const machine& m) const override {
     if (!s.flag(option::TRACE_CALLS)) {
       return "";
     }
@@ -235,8 +237,9 @@ class trace_calls_unit final : public unit {
       append(p.wrappers, {m.strace, "-f", "-qq", "-o", files.calls_trace});
     }
   }
-  std::string measure(const settings& s, const run_result& /*first*/, const due& /*d*/,
-                      const listing& /*l*/, verdict& v) const override {
+  [[nodiscard]] std::string measure(const settings& s, const run_result& /*first*/,
+                                    const due& /*d*/, const listing& /*l*/,
+                                    verdict& v) const override {
     if (!s.flag(option::TRACE_CALLS)) {
       return "";
     }
@@ -269,7 +272,7 @@ class environment_unit final : public unit {
           "end on purpose from LSAN_OPTIONS, which an empty environment does not hold");
     }
   }
-  bool uses_launcher(const settings& s) const override { return empty(s); }
+  [[nodiscard]] bool uses_launcher(const settings& s) const override { return empty(s); }
   void probe_launcher(const settings& s, verdict& /*v*/) const override {
     if (!empty(s) || !host_windows) {
       return;
@@ -296,7 +299,8 @@ class environment_unit final : public unit {
       std::vector<std::string> settings_given;
       settings_given.reserve(p.st.environment.size());
       for (const auto& [name, value] : p.st.environment) {
-        settings_given.push_back(name + "=" + value);
+        settings_given.push_back(name);
+        settings_given.back().append("=").append(value);
       }
       throw usage_error("ENVIRONMENT empty leaves no room for the case's own settings: " +
                         join(settings_given, ";"));
@@ -347,7 +351,9 @@ class stack_limit_unit final : public unit {
       skip("a Windows program's stack size is written in its own file, not set by what starts it");
     }
   }
-  bool uses_launcher(const settings& s) const override { return s.given(option::STACK_LIMIT); }
+  [[nodiscard]] bool uses_launcher(const settings& s) const override {
+    return s.given(option::STACK_LIMIT);
+  }
   void probe_launcher(const settings& s, verdict& /*v*/) const override {
     if (!s.given(option::STACK_LIMIT)) {
       return;
@@ -386,7 +392,7 @@ class stdin_unit final : public unit {
       need_terminal(s, v);
     }
   }
-  bool uses_launcher(const settings& s) const override { return by_launcher(s); }
+  [[nodiscard]] bool uses_launcher(const settings& s) const override { return by_launcher(s); }
   void shape(const settings& s, const machine& /*m*/, const case_files& files,
              start_parts& p) const override {
     if (by_launcher(s)) {
@@ -428,7 +434,7 @@ class stdout_unit final : public unit {
       need_terminal(s, v);
     }
   }
-  bool uses_launcher(const settings& s) const override {
+  [[nodiscard]] bool uses_launcher(const settings& s) const override {
     return one_of(s.value(option::STDOUT), {"append", "closed", "reader-gone", "terminal"});
   }
   void shape(const settings& s, const machine& /*m*/, const case_files& files,
@@ -478,7 +484,7 @@ class stdout_unit final : public unit {
       }
     }
   }
-  bool leaves_stdout_unjudged(const settings& s) const override {
+  [[nodiscard]] bool leaves_stdout_unjudged(const settings& s) const override {
     return !one_of(s.value(option::STDOUT), {"file", "pipe", "terminal", "append"});
   }
 };
@@ -513,7 +519,7 @@ class stderr_unit final : public unit {
 
 class ignore_sigpipe_unit final : public unit {
  public:
-  bool uses_launcher(const settings& s) const override { return ignored(s); }
+  [[nodiscard]] bool uses_launcher(const settings& s) const override { return ignored(s); }
   void shape(const settings& s, const machine& /*m*/, const case_files& /*files*/,
              start_parts& p) const override {
     if (ignored(s)) {
@@ -549,7 +555,7 @@ class working_directory_unit final : public unit {
           "starts the program in the Windows folder instead");
     }
   }
-  bool uses_launcher(const settings& s) const override { return deleted(s); }
+  [[nodiscard]] bool uses_launcher(const settings& s) const override { return deleted(s); }
   void shape(const settings& s, const machine& /*m*/, const case_files& files,
              start_parts& p) const override {
     if (deleted(s)) {
@@ -597,7 +603,7 @@ class invoked_as_unit final : public unit {
           "launcher names");
     }
   }
-  bool uses_launcher(const settings& s) const override {
+  [[nodiscard]] bool uses_launcher(const settings& s) const override {
     return s.given(option::INVOKED_AS) && emulator_name(s).rfind("qemu", 0) != 0;
   }
   void shape(const settings& s, const machine& /*m*/, const case_files& /*files*/,

@@ -55,12 +55,12 @@ class unit {
   // Ends the case where the machine lacks a tool or device that the option needs.
   virtual void need(const settings& s, machine& m, verdict& v) const;
   // Why strace cannot serve the option here ("" where it can), and what strace must show first.
-  virtual std::string unfit_for_strace(const settings& s, const machine& m) const;
+  [[nodiscard]] virtual std::string unfit_for_strace(const settings& s, const machine& m) const;
   virtual void prove_strace(const settings& s, const machine& m, verdict& v) const;
   // Skips the case where the platform gives the option no meaning, or lacks what it needs.
   virtual void skip_on_platform(const settings& s, verdict& v) const;
   // Whether the option needs the launcher, and what it must show the launcher can do here.
-  virtual bool uses_launcher(const settings& s) const;
+  [[nodiscard]] virtual bool uses_launcher(const settings& s) const;
   virtual void probe_launcher(const settings& s, verdict& v) const;
   // What the option finds on the machine for the start.
   virtual void find(const settings& s, machine& m, verdict& v) const;
@@ -74,10 +74,10 @@ class unit {
   virtual void collect(const settings& s, const case_files& files, const run_state& state,
                        std::string_view due_stdout, run_result& r, verdict& v) const;
   // Whether it leaves stdout unjudged.
-  virtual bool leaves_stdout_unjudged(const settings& s) const;
+  [[nodiscard]] virtual bool leaves_stdout_unjudged(const settings& s) const;
   // What it judges of the first run, in a MEASURED: line ("" for none).
-  virtual std::string measure(const settings& s, const run_result& first, const due& d,
-                              const listing& l, verdict& v) const;
+  [[nodiscard]] virtual std::string measure(const settings& s, const run_result& first,
+                                            const due& d, const listing& l, verdict& v) const;
 };
 
 // Every unit, in their order.
