@@ -1,7 +1,8 @@
 # Checks that the launcher and the probe handle only what the runner's options still use: every
 # flag that the launcher takes is one that a unit of the runner passes it, and every flag that a
 # unit passes, or a probe of the machine tries, is one that the launcher takes; every line that
-# the probe reports of how it was started is one that a proof reads. Code that handles an option
+# the probe reports of how it was started is one that a proof reads, and every argument that the
+# probe takes is one that a proof passes it. Code that handles an option
 # that the registry no longer has fails to compile in the runner, but the launcher and the probe
 # are programs apart, which would go on handling it unseen.
 # Flags are compared by name, before any "=": --stdout=closed and --stdout=terminal are one flag.
@@ -73,12 +74,22 @@ foreach(line IN LISTS reported)
   endif()
 endforeach()
 
+# The probe's own arguments, each a way to break a judge's rule, or a way to run it.
+flag_names("${probe}" "argument[ ,=]+\"(--[a-z0-9-]+)" arguments)
+foreach(argument IN LISTS arguments)
+  if(NOT proofs MATCHES "(^|[^a-z0-9-])${argument}([^a-z0-9-]|$)")
+    string(APPEND failures "\n  the probe takes ${argument}, which no proof passes it")
+  endif()
+endforeach()
+
 if(failures)
   fail_with_list("What the launcher or the probe handles that the runner does not use"
                  "${failures}")
 endif()
 list(LENGTH taken flags)
 list(LENGTH labels lines)
-string(CONCAT measured "the launcher's ${flags} flags, each passed by a unit of the runner, and "
-              "the probe's ${lines} lines of how it was started, each read by a proof")
+list(LENGTH arguments probe_arguments)
+string(CONCAT measured "the launcher's ${flags} flags, each passed by a unit of the runner, the "
+              "probe's ${lines} lines of how it was started, each read by a proof, and its "
+              "${probe_arguments} arguments, each passed by one")
 end_case("${measured}")
