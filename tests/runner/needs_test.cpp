@@ -160,6 +160,7 @@ TEST(CheckNeeds, RefusesOptionsThatContradictEachOtherAndSkipsWhereThePlatformGi
       {{"STDERR=terminal"},
        {"", "", "STDERR terminal is stdout's terminal, and needs STDOUT terminal", false}},
       {{"STDERR=pipe"}, {"", "", "unknown STDERR 'pipe'", false}},
+      {{"NEEDS=sigpipe", "NEEDS=stdin"}, {"", "", "unknown NEEDS 'stdin'", false}},
       {{"TERMINAL_SIZE=80x0", "STDOUT=terminal"},
        {"", "", "TERMINAL_SIZE '80x0' is not COLUMNSxROWS, such as 80x24", false}},
       {{"TERMINAL_SIZE=080x24", "STDOUT=terminal"},

@@ -88,19 +88,26 @@ void need_strace(const settings& s, machine& m, verdict& v) {
 
 class needs_unit final : public unit {
  public:
+  void refuse(const settings& s) const override {
+    for (const std::string& named : s.list(option::NEEDS)) {
+      if (!one_of(named, {"strace", "valgrind", "dev-full", "sigpipe"})) {
+        throw usage_error("unknown NEEDS '" + named + "'");
+      }
+    }
+  }
   void need(const settings& s, machine& m, verdict& v) const override {
-    for (const std::string& need : s.list(option::NEEDS)) {
-      if (need == "strace") {
+    for (const std::string& named : s.list(option::NEEDS)) {
+      if (named == "strace") {
         need_strace(s, m, v);
-      } else if (need == "valgrind") {
+      } else if (named == "valgrind") {
         need_valgrind(s, m, v);
-      } else if (need == "sigpipe" && s.flag(option::TARGET_WINDOWS)) {
+      } else if (named == "sigpipe" && s.flag(option::TARGET_WINDOWS)) {
         skip("Windows has no SIGPIPE: there a vanished reader only fails the write");
-      } else if (need == "dev-full" && !file_exists("/dev/full")) {
+      } else if (named == "dev-full" && !file_exists("/dev/full")) {
         if (host_windows) {
           skip("Windows has no /dev/full, a device that is always full");
         }
-        skip_for_lack(need, "this machine has no /dev/full", "no file /dev/full", v);
+        skip_for_lack(named, "this machine has no /dev/full", "no file /dev/full", v);
       }
     }
   }
