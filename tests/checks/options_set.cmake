@@ -65,7 +65,9 @@ foreach(option IN LISTS unset)
     string(APPEND failures "\n  ${option} is left unset on purpose (${reasons}), but the case "
            "${set_by_${option}} sets it: the reason no longer holds")
   else()
-    list(APPEND measured "${option} set by no case here, on purpose: ${reasons}")
+    foreach(reason IN LISTS unset_${option})
+      list(APPEND measured "${option} set by no case here, on purpose: ${reason}")
+    endforeach()
   endif()
 endforeach()
 set(count 0)
@@ -74,8 +76,8 @@ foreach(option IN LISTS options)
     math(EXPR count "${count} + 1")
   elseif(NOT option IN_LIST unset)
     string(APPEND failures "\n  ${option}, an option of ${entry_names}, is set by no case of a "
-           "program: add the cases that use it (tests/cases/), or, where this build leaves them "
-           "out on purpose, say so beside the condition with runner_option_unset")
+           "program: add a case that sets it (tests/cases/), or say why this build leaves such "
+           "cases out, beside the condition, with runner_option_unset")
   endif()
 endforeach()
 
