@@ -89,7 +89,9 @@ endfunction()
 # runs the runner's entry point (run_program, sweep, prove_option or prove_fails_with) on the
 # program, with the options written as keywords, each followed by its values, and with what the
 # build gives every case. The listing due on stdout is that of the program named <listing>, or
-# the file <listing> when that is a path.
+# the file <listing> when that is a path. The runner calls the entry point's function of the same
+# name: run_program() in run_program.cpp, sweep() in sweep.cpp, prove_option() and
+# prove_fails_with() in prove.cpp.
 function(add_runner_case entry name program listing)
   runner_keywords(${entry} flags values lists)
   cmake_parse_arguments(PARSE_ARGV 4 arg "${flags}" "${values}" "${lists}")
