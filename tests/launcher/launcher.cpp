@@ -23,6 +23,8 @@
 #include <windows.h>
 // windows.h first: shellapi.h needs its types.
 #include <shellapi.h>
+
+#include "windows_command_line.h"
 #else
 #include <fcntl.h>
 #include <sys/ioctl.h>
@@ -180,32 +182,6 @@ request<Char> parse(int argc, Char* const* argv) {
 
 #ifdef _WIN32
 
-// Appends `arg` to the command line `line`, quoted so that the C runtime's parsing of a command
-// line gives it back unchanged: an empty argument, or one with blanks or quotes, in quotes, with
-// the backslashes before a quote doubled.
-void append_argument(std::wstring& line, const std::wstring& arg) {
-  if (!line.empty()) {
-    line += L' ';
-  }
-  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-    line += arg;
-    return;
-  }
-  line += L'"';
-  std::size_t backslashes = 0;
-  for (const wchar_t c : arg) {
-    if (c == L'\\') {
-      ++backslashes;
-      continue;
-    }
-    line.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
-    backslashes = 0;
-    line += c;
-  }
-  line.append(2 * backslashes, L'\\');
-  line += L'"';
-}
-
 // Returns a handle the command can inherit as one of its standard handles.
 HANDLE inheritable(HANDLE handle) {
   SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
@@ -279,9 +255,9 @@ int launch(const request<wchar_t>& r, int argc, wchar_t* const* argv) {
   }
   // A command's argv[0] is the first word of its command line, whatever the path it starts from.
   std::wstring line;
-  append_argument(line, r.argv0 != nullptr ? std::wstring(r.argv0) : path);
+  command_line::append_argument(line, r.argv0 != nullptr ? std::wstring(r.argv0) : path);
   for (int i = r.command + 1; i < argc; ++i) {
-    append_argument(line, argv[i]);
+    command_line::append_argument(line, std::wstring(argv[i]));
   }
   // An environment block ends with an empty string: one that holds nothing else is empty.
   std::array<wchar_t, 2> no_variables{};

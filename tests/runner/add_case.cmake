@@ -89,20 +89,14 @@ endfunction()
 # runs the runner's entry point (run_program, sweep, prove_option or prove_fails_with) on the
 # program, with the options written as keywords, each followed by its values, and with what the
 # build gives every case. The listing due on stdout is that of the program named <listing>, or
-# the file <listing> when that is a path.
+# the file <listing> when that is a path. The runner calls the entry point's function of the same
+# name: run_program() in run_program.cpp, sweep() in sweep.cpp, prove_option() and
+# prove_fails_with() in prove.cpp.
 function(add_runner_case entry name program listing)
   runner_keywords(${entry} flags values lists)
   cmake_parse_arguments(PARSE_ARGV 4 arg "${flags}" "${values}" "${lists}")
   if(arg_UNPARSED_ARGUMENTS)
     message(FATAL_ERROR "${name}: not an option of ${entry}: ${arg_UNPARSED_ARGUMENTS}")
-  endif()
-  if(NOT runner)
-    add_test(NAME ${name}
-             COMMAND "${CMAKE_COMMAND}" -E echo
-                     "SKIPPED: the runner was not built: no C++ compiler for this "
-                     "machine itself")
-    judged_by_verdict(${name})
-    return()
   endif()
   set(expect_stdout "${listing}")
   if(NOT IS_ABSOLUTE "${listing}")
@@ -116,6 +110,7 @@ function(add_runner_case entry name program listing)
   list(APPEND options "EXPECT_STDOUT=${expect_stdout}" "NEWLINE=${newline}"
        "TARGET_WINDOWS=${target_windows}" "SANITIZED=${SANITIZE}"
        "WORK_DIR=${CMAKE_CURRENT_BINARY_DIR}" "NAME=${name}" "LAUNCHER=${launcher}")
+  set(given "")
   foreach(option IN LISTS flags values lists)
     if(option IN_LIST flags AND arg_${option})
       list(APPEND options "${option}=ON")
@@ -128,14 +123,41 @@ function(add_runner_case entry name program listing)
       endforeach()
     elseif(option IN_LIST values AND DEFINED arg_${option})
       list(APPEND options "${option}=${arg_${option}}")
+    else()
+      continue()
     endif()
+    list(APPEND given ${option})
   endforeach()
+  # What each case sets, for options.set, which holds every option of a program's entry point to
+  # a case that sets it; recorded whether or not the runner was built, as the case is declared.
+  string(JOIN " " record ${entry} ${name} ${given})
+  set_property(GLOBAL APPEND PROPERTY runner_cases_given "${record}")
+  if(NOT runner)
+    add_test(NAME ${name}
+             COMMAND "${CMAKE_COMMAND}" -E echo
+                     "SKIPPED: the runner was not built: no C++ compiler for this "
+                     "machine itself")
+    judged_by_verdict(${name})
+    return()
+  endif()
   add_test(NAME ${name} COMMAND "${runner}" ${entry} ${options})
   judged_by_verdict(${name})
   if(SANITIZE AND "strace" IN_LIST arg_NEEDS)
     # The leak checker cannot run under ptrace; the other sanitizer checks still do.
     set_property(TEST ${name} APPEND PROPERTY ENVIRONMENT_MODIFICATION
                                               "ASAN_OPTIONS=set:detect_leaks=0")
+  endif()
+endfunction()
+
+# `runner_option_unset(<option> <reason>...)`: says that this build sets <option> by no case of a
+# program, on purpose, for the reason, its arguments joined, where the cases that would set it are
+# left out. options.set reports the reason, and fails when a case sets the option after all.
+function(runner_option_unset option)
+  string(JOIN "" reason ${ARGN})
+  set(record "${option} ${reason}")
+  get_property(unset GLOBAL PROPERTY runner_options_unset)
+  if(NOT record IN_LIST unset)
+    set_property(GLOBAL APPEND PROPERTY runner_options_unset "${record}")
   endif()
 endfunction()
 

@@ -18,6 +18,9 @@ function(add_runner_parts)
   add_library(runner_parts STATIC ${parts})
   target_compile_features(runner_parts PUBLIC cxx_std_17)
   target_include_directories(runner_parts PUBLIC "${runner_source_dir}" "${generated}")
+  # The launcher's quoting of a Windows command line, with which the runner starts a program too,
+  # and which its tables prove in both character types.
+  target_include_directories(runner_parts PUBLIC "${runner_source_dir}/../launcher")
   target_link_libraries(runner_parts PRIVATE project_warnings)
   # The lessons are data that the runner reads where they are kept, as a learner edits them.
   target_compile_definitions(runner_parts

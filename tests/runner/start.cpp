@@ -17,6 +17,7 @@
 #include <stdexcept>
 
 #include "units.h"
+#include "windows_command_line.h"
 
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -343,28 +344,7 @@ std::string windows_exit_status(std::uint32_t code) {
 std::string windows_command_line(const std::vector<std::string>& command) {
   std::string line;
   for (const std::string& argument : command) {
-    if (&argument != &command.front()) {
-      line += ' ';
-    }
-    if (!argument.empty() && argument.find_first_of(" \t\n\v\"") == std::string::npos) {
-      line += argument;
-      continue;
-    }
-    // Backslashes are literal but before a quote, where each stands for half of the pair that
-    // the runtime reads as one.
-    line += '"';
-    std::size_t backslashes = 0;
-    for (const char c : argument) {
-      if (c == '\\') {
-        ++backslashes;
-        continue;
-      }
-      line.append(c == '"' ? (2 * backslashes) + 1 : backslashes, '\\');
-      backslashes = 0;
-      line += c;
-    }
-    line.append(2 * backslashes, '\\');
-    line += '"';
+    command_line::append_argument(line, argument);
   }
   return line;
 }

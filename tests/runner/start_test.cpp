@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "windows_command_line.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -61,6 +63,14 @@ TEST(WindowsCommandLine, QuotesWhatTheRuntimeWouldSplitOrDrop) {
   };
   for (const auto& [command, line] : rows) {
     EXPECT_EQ(windows_command_line(command), line) << line;
+  }
+  // The launcher quotes by the same rules in the wide characters of the Windows API.
+  for (const auto& [command, line] : rows) {
+    std::wstring wide_line;
+    for (const std::string& argument : command) {
+      command_line::append_argument(wide_line, std::wstring(argument.begin(), argument.end()));
+    }
+    EXPECT_EQ(wide_line, std::wstring(line.begin(), line.end())) << line;
   }
 }
 
