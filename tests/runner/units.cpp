@@ -746,6 +746,7 @@ const std::vector<const unit*>& units() {
   static const program_file_unit program_file;
   static const locale_unit locale;
   static const arguments_unit arguments;
+  // valgrind outermost; the strace of every call innermost, so that it traces the program alone.
   static const std::vector<const unit*> table = {
       &needs,       &memcheck,       &trace_writes,      &fail_write, &trace_calls,
       &environment, &terminal_size,  &stack_limit,       &in,         &out,

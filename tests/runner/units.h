@@ -1,9 +1,11 @@
 // The options that shape a run of a program, each one unit: the values it takes, what it needs
 // of the machine, its part of the start (the launcher's flags, a wrapper, the environment, the
 // streams), what it does before and after the run, and what it judges. check_needs(), start_of()
-// and run_once() go through the units in the table's order, which is the order in which the
-// wrappers nest (the outermost first), the launcher's flags are given and what is measured is
-// said; where a case's options would end it in two ways, the first unit's way wins.
+// and run_once() ask every unit in turn at each of their steps, in the table's order: the order
+// in which the wrappers nest (the outermost first), the launcher's flags are given and what is
+// measured is said. Where two options would end a case at the same step, the first unit's way
+// wins; check_needs() takes, in turn, what the options need of the machine's tools, their values,
+// their platform, the launcher, and what they find on the machine.
 #ifndef RUNNER_UNITS_H
 #define RUNNER_UNITS_H
 
