@@ -12,7 +12,8 @@ function(add_runner_parts)
   write_options_header("${generated}/runner_options.h")
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
                                          "${runner_source_dir}/options.cmake")
-  set(parts verdict lessons judges elf system_calls settings needs units start run_program sweep prove)
+  set(parts verdict lessons judges elf system_calls settings needs units start run_program sweep
+            prove)
   list(TRANSFORM parts PREPEND "${runner_source_dir}/")
   list(TRANSFORM parts APPEND ".cpp")
   add_library(runner_parts STATIC ${parts})
