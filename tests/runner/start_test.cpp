@@ -145,7 +145,8 @@ const strings failed_write = {"/u/strace", "-qq",
 const strings traced_calls = {"/u/strace", "-f", "-qq", "-o", "/w/c.calls"};
 const strings memcheck = {"/u/valgrind",           "--log-file=/w/c.valgrind",
                           "--error-exitcode=99",   "--leak-check=full",
-                          "--show-leak-kinds=all", "--errors-for-leak-kinds=all"};
+                          "--show-leak-kinds=all", "--errors-for-leak-kinds=all",
+                          "--read-inline-info=no"};
 
 strings joined(std::initializer_list<strings> parts) {
   strings all;

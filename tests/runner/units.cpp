@@ -127,10 +127,12 @@ class memcheck_unit final : public unit {
     if (!s.flag(option::MEMCHECK)) {
       return;
     }
-    // Its report goes to a file of its own, so stderr stays the program's.
-    append(p.wrappers,
-           {m.valgrind, "--log-file=" + files.valgrind_log, "--error-exitcode=99",
-            "--leak-check=full", "--show-leak-kinds=all", "--errors-for-leak-kinds=all"});
+    // Its report goes to a file of its own, so stderr stays the program's. Reading where calls
+    // were inlined is a sixth of its start-up; without it a stack trace still shows every real
+    // call, and an inlined one as the function it was inlined into.
+    append(p.wrappers, {m.valgrind, "--log-file=" + files.valgrind_log, "--error-exitcode=99",
+                        "--leak-check=full", "--show-leak-kinds=all", "--errors-for-leak-kinds=all",
+                        "--read-inline-info=no"});
     if (!is_off(s.value(option::SUPPRESSIONS))) {
       p.wrappers.push_back("--suppressions=" + s.value(option::SUPPRESSIONS));
     }
