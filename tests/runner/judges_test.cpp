@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,10 @@ struct due_row {
   std::size_t due_lines;
   std::string err;
 };
+
+// gtest shows a row this way, where it would otherwise write out its every byte, for each row
+// of every table, in each of the suite's processes.
+std::ostream& operator<<(std::ostream& out, const due_row& row) { return out << row.name; }
 
 class DueOf : public testing::TestWithParam<due_row> {};
 
@@ -71,6 +76,8 @@ struct run_row {
   bool judge_stdout;
   std::string printed;
 };
+
+std::ostream& operator<<(std::ostream& out, const run_row& row) { return out << row.name; }
 
 class JudgeRun : public testing::TestWithParam<run_row> {};
 
@@ -281,6 +288,8 @@ struct writes_row {
   std::string printed;
 };
 
+std::ostream& operator<<(std::ostream& out, const writes_row& row) { return out << row.name; }
+
 class JudgeWrites : public testing::TestWithParam<writes_row> {};
 
 TEST_P(JudgeWrites, RefusesWhatIsNotOneWholeLineAWrite) {
@@ -399,6 +408,8 @@ struct memcheck_row {
   long kept_blocks;
   std::string printed;
 };
+
+std::ostream& operator<<(std::ostream& out, const memcheck_row& row) { return out << row.name; }
 
 class JudgeMemcheck : public testing::TestWithParam<memcheck_row> {};
 

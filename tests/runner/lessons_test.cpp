@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -70,6 +71,10 @@ struct run_row {
   std::function<void(verdict&)> judged;
   std::string lesson;  // none when empty
 };
+
+// gtest shows a row this way, where it would otherwise write out its every byte, for each row
+// of every table, in each of the suite's processes.
+std::ostream& operator<<(std::ostream& out, const run_row& row) { return out << row.name; }
 
 // The judges as a plain case has them judge the run: stdout and stderr against the listing.
 std::function<void(verdict&)> judged_against_listing(const run_row& row) {
@@ -206,6 +211,8 @@ struct malformed_row {
   std::string text;
   std::string error;
 };
+
+std::ostream& operator<<(std::ostream& out, const malformed_row& row) { return out << row.name; }
 
 class ReadLessonsRefuses : public testing::TestWithParam<malformed_row> {};
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +24,10 @@ struct shown_row {
   std::string_view bytes;
   std::string shown;
 };
+
+// gtest shows a row this way, where it would otherwise write out its every byte, for each row
+// of every table, in each of the suite's processes.
+std::ostream& operator<<(std::ostream& out, const shown_row& row) { return out << row.shown; }
 
 class Visible : public testing::TestWithParam<shown_row> {};
 
@@ -49,6 +54,8 @@ struct difference_row {
   std::string got_line;
   std::size_t column;
 };
+
+std::ostream& operator<<(std::ostream& out, const difference_row& row) { return out << row.name; }
 
 class FirstDifference : public testing::TestWithParam<difference_row> {};
 
@@ -98,6 +105,8 @@ struct end_row {
   std::vector<std::string> measured;
   std::string printed;
 };
+
+std::ostream& operator<<(std::ostream& out, const end_row& row) { return out << row.name; }
 
 class End : public testing::TestWithParam<end_row> {};
 
