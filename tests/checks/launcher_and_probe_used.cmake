@@ -6,11 +6,9 @@
 # that the registry no longer has fails to compile in the runner, but the launcher and the probe
 # are programs apart, which would go on handling it unseen.
 # Flags are compared by name, before any "=": --stdout=closed and --stdout=terminal are one flag.
-# A report line is read where a proof's pattern holds its "<label>: ". UNREAD_LINES names the
-# report's lines that are there for whoever reads a report, not for a proof.
+# A report line is read where a proof's pattern holds its "<label>: ".
 # Run with `cmake -DLAUNCHER_SOURCE=<launcher.cpp> -DUNITS_SOURCES=<units.cpp;needs.cpp>
-# -DPROBE_SOURCE=<probe.cpp> -DPROOFS=<the proofs' CMakeLists.txt> -DUNREAD_LINES=<labels> -P`
-# this file.
+# -DPROBE_SOURCE=<probe.cpp> -DPROOFS=<the proofs' CMakeLists.txt> -P` this file.
 cmake_minimum_required(VERSION 3.25)
 
 include("${CMAKE_CURRENT_LIST_DIR}/../verdict.cmake")
@@ -68,7 +66,7 @@ foreach(line IN LISTS reported)
   string(REGEX REPLACE "^report \\+?= \"([^\"]+): \"$" "\\1" label "${line}")
   list(APPEND labels "${label}")
   string(FIND "${proofs}" "${label}: " at)
-  if(at EQUAL -1 AND NOT label IN_LIST UNREAD_LINES)
+  if(at EQUAL -1)
     string(APPEND failures "\n  the probe reports \"${label}: \", which no proof reads: the probe "
            "still reports what no option of the runner sets")
   endif()

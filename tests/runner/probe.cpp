@@ -4,7 +4,7 @@
 // stdout unless asked: its name and arguments, how many environment variables it has, those that
 // the runner's cases set, the decimal point of the locale they name, its working directory, what
 // its stdin, stdout and stderr are, the size of its terminal, its own program file, its stack
-// limit, what SIGPIPE does, whether strace or valgrind runs it, and its process's number.
+// limit, what SIGPIPE does, and whether strace or valgrind runs it.
 // --report=PATH names the report's file, for a run whose environment cannot. It acts on other
 // arguments of its own, each a way to break a rule that one of the runner's judges holds a program
 // to, so that a proof can show the judge failing it:
@@ -47,7 +47,6 @@
 
 #ifdef _WIN32
 #include <direct.h>
-#include <process.h>
 #include <windows.h>
 #else
 #include <fcntl.h>
@@ -228,7 +227,6 @@ std::string decimal_point() {
 
 std::string sigpipe() { return "none on Windows"; }
 std::string traced() { return "unknown on Windows"; }
-std::string process() { return std::to_string(_getpid()); }
 
 #else
 
@@ -424,8 +422,6 @@ std::string traced() {
   }
   return text.compare(at + std::strlen("TracerPid:\t"), 2, "0\n") == 0 ? "no" : "yes";
 }
-
-std::string process() { return std::to_string(getpid()); }
 
 #endif
 
@@ -679,7 +675,6 @@ int main(int argc, char** argv) {
   report += "SIGPIPE: " + sigpipe() + "\n";
   report += "traced: " + traced() + "\n";
   report += "valgrind: " + under_valgrind() + "\n";
-  report += "process: " + process() + "\n";
 
   const char* path = asked.report_path ? asked.report_path->c_str() : std::getenv("PROBE_REPORT");
   const int status = exit_status(asked, path);
