@@ -1,10 +1,11 @@
 # Checks that the launcher and the probe handle only what the runner's options still use: every
-# flag that the launcher takes is one that a unit of the runner passes it, and every flag that a
-# unit passes, or a probe of the machine tries, is one that the launcher takes; every line that
-# the probe reports of how it was started is one that a proof reads, and every argument that the
-# probe takes is one that a proof passes it. Code that handles an option
-# that the registry no longer has fails to compile in the runner, but the launcher and the probe
-# are programs apart, which would go on handling it unseen.
+# flag that the launcher takes is one that a unit of the runner passes it, every flag that it
+# names anywhere (its usage, a message, a comment) is one it takes, and every flag that a unit
+# passes, or a probe of the machine tries, is one that the launcher takes; every line that the
+# probe reports of how it was started is one that a proof reads, and every argument that the probe
+# takes is one that a proof passes it. Code that handles an option that the registry no longer has
+# fails to compile in the runner, but the launcher and the probe are programs apart, which would go
+# on handling it unseen.
 # Flags are compared by name, before any "=": --stdout=closed and --stdout=terminal are one flag.
 # A report line is read where a proof's pattern holds its "<label>: ".
 # Run with `cmake -DLAUNCHER_SOURCE=<launcher.cpp> -DUNITS_SOURCES=<units.cpp;needs.cpp>
@@ -39,7 +40,15 @@ endforeach()
 flag_names("${units}" "launch\\.[a-z_]+\\(\"(--[a-z0-9-]+=?)" passed)
 flag_names("${units}" "launcher_probe\\(s, \"(--[a-z0-9-]+=?)" tried)
 
+flag_names("${launcher}" "(--[a-z][a-z0-9-]*)" named)
+
 set(failures "")
+foreach(flag IN LISTS named)
+  if(NOT flag IN_LIST taken)
+    string(APPEND failures "\n  the launcher names ${flag}, which it does not take: its usage, a "
+           "message or a comment still speaks of what it no longer handles")
+  endif()
+endforeach()
 foreach(flag IN LISTS taken)
   if(NOT flag IN_LIST passed)
     string(APPEND failures
