@@ -49,8 +49,14 @@ int lacks(const std::vector<std::string>& arguments) {
     throw usage_error("lacks takes NAME NEED REASON SAW");
   }
   const std::string& need = arguments[1];
-  if (must_find_of(need) != std::vector<std::string>{need}) {
-    throw usage_error("lacks takes one need, not " + need);
+  bool one_need = false;
+  try {
+    one_need = must_find_of(need) == std::vector<std::string>{need};
+  } catch (const usage_error&) {
+    one_need = false;
+  }
+  if (!one_need) {
+    throw usage_error("lacks takes one of the needs that TESTS_MUST_FIND names, not " + need);
   }
   const settings s = settings::parse({"NAME=" + arguments[0]});
   const outcome o = case_outcome(s, [&](verdict& v) -> std::vector<std::string> {
