@@ -1,71 +1,86 @@
 # What the bench's two counts share, which callgrind makes: why this build's runs cannot be counted,
 # if they cannot, and the count of one run. Included by instructions.cmake and
 # reads_no_environment.cmake, whose options it reads (EMULATOR, SANITIZE, KNOWN_EMPTY,
-# KNOWN_WALKER, WORK_DIR, NAME).
+# KNOWN_WALKER, RUNNER, WORK_DIR, NAME).
 
-# Sets `out_var` to why callgrind cannot count this build's programs, or to nothing when it can.
-# Where it can run, its way is shown first on two programs of this build known to pass and to fail
-# the bench's judges: an empty main, which must count a few instructions, not the process's
-# thousands, and a main that walks its environment, which must count more for a thousand more
-# variables. A valgrind that cannot start callgrind, or counts more than main, would otherwise fail
-# or pass the programs for what it did.
+# Sets `out_var` to the SKIPPED: line that a case ends with where callgrind cannot count this
+# build's programs, or to nothing where it can. Where it can run, its way is shown first on two
+# programs of this build known to pass and to fail the bench's judges: an empty main, which must
+# count a few instructions, not the process's thousands, and a main that walks its environment,
+# which must count more for a thousand more variables. A valgrind that cannot start callgrind, or
+# counts more than main, would otherwise fail or pass the programs for what it did; the case then
+# ends as the runner ends one that lacks valgrind (ended_for_lack).
 function(callgrind_cannot_count out_var)
-  set(why "")
-  set(saw "")
+  set(skipped "")
   if(EMULATOR)
     list(GET EMULATOR 0 emulator)
     get_filename_component(emulator "${emulator}" NAME)
-    set(why "callgrind would count ${emulator}'s instructions, not the program's")
+    set(skipped "SKIPPED: callgrind would count ${emulator}'s instructions, not the program's")
   elseif(SANITIZE)
-    set(why "a sanitizer build runs neither under callgrind nor at its real cost")
-  else()
-    find_program(VALGRIND valgrind)
-    if(NOT VALGRIND)
-      set(why "valgrind is not installed")
-      set(saw "no valgrind on PATH \"$ENV{PATH}\"")
-    else()
-      foreach(known IN ITEMS "${KNOWN_EMPTY}" "${KNOWN_WALKER}")
-        if(NOT EXISTS "${known}")
-          message(FATAL_ERROR "${NAME}: ${known}, on which the count is shown to work first, was "
-                              "not built: build the bench's targets")
-        endif()
-      endforeach()
-      run_count("${KNOWN_EMPTY}" main empty problem)
-      if(problem STREQUAL "")
-        set(settings "")
-        foreach(index RANGE 1 1000)
-          list(APPEND settings "BENCH_KNOWN_VARIABLE_${index}=a value")
-        endforeach()
-        run_count("${KNOWN_WALKER}" main plain problem)
-      endif()
-      if(problem STREQUAL "")
-        run_count("${KNOWN_WALKER}" main large problem ${settings})
-      endif()
-      if(NOT problem STREQUAL "")
-        string(REGEX REPLACE "\n.*" "" first "${problem}")
-        set(why "callgrind cannot count main's instructions here: ${first}")
-        set(saw "${problem}")
-      elseif(empty GREATER 100 OR NOT large GREATER plain)
-        string(
-          CONCAT why "callgrind does not count main's instructions alone here: an empty main "
-                 "counted ${empty}, and a main that walks its environment ${plain}, and ${large} "
-                 "with a thousand more variables")
-        set(saw "${why}")
-      endif()
-    endif()
-    # Where the environment's TESTS_MUST_FIND names valgrind, as CI's does once its installs have
-    # run (the runner's needs.cpp reads it too), the machine has it: a count that cannot be
-    # made is a fault.
-    string(REGEX MATCH "(^|[ ,])valgrind([ ,]|$)" must_find "$ENV{TESTS_MUST_FIND}")
-    if(why AND must_find)
-      string(REPLACE "\n" "\n    " saw "${saw}")
-      message("${verdict_marker} ${NAME}: valgrind must be found on this machine, but the case "
-              "would skip\n  valgrind must be found on this machine (TESTS_MUST_FIND names it), "
-              "but the case would skip: ${why}\n  what the probe saw: ${saw}")
-      message(FATAL_ERROR "${NAME}: ended, failed")
-    endif()
+    set(skipped "SKIPPED: a sanitizer build runs neither under callgrind nor at its real cost")
   endif()
-  set(${out_var} "${why}" PARENT_SCOPE)
+  if(skipped)
+    set(${out_var} "${skipped}" PARENT_SCOPE)
+    return()
+  endif()
+  find_program(VALGRIND valgrind)
+  if(NOT VALGRIND)
+    ended_for_lack(valgrind "valgrind is not installed" "no valgrind on PATH \"$ENV{PATH}\""
+                   skipped)
+    set(${out_var} "${skipped}" PARENT_SCOPE)
+    return()
+  endif()
+  foreach(known IN ITEMS "${KNOWN_EMPTY}" "${KNOWN_WALKER}")
+    if(NOT EXISTS "${known}")
+      message(FATAL_ERROR "${NAME}: ${known}, on which the count is shown to work first, was "
+                          "not built: build the bench's targets")
+    endif()
+  endforeach()
+  run_count("${KNOWN_EMPTY}" main empty problem)
+  if(problem STREQUAL "")
+    set(settings "")
+    foreach(index RANGE 1 1000)
+      list(APPEND settings "BENCH_KNOWN_VARIABLE_${index}=a value")
+    endforeach()
+    run_count("${KNOWN_WALKER}" main plain problem)
+  endif()
+  if(problem STREQUAL "")
+    run_count("${KNOWN_WALKER}" main large problem ${settings})
+  endif()
+  if(NOT problem STREQUAL "")
+    string(REGEX REPLACE "\n.*" "" first "${problem}")
+    ended_for_lack(valgrind "callgrind cannot count main's instructions here: ${first}"
+                   "${problem}" skipped)
+  elseif(empty GREATER 100 OR NOT large GREATER plain)
+    string(CONCAT why "callgrind does not count main's instructions alone here: an empty main "
+                  "counted ${empty}, and a main that walks its environment ${plain}, and ${large} "
+                  "with a thousand more variables")
+    ended_for_lack(valgrind "${why}" "${why}" skipped)
+  endif()
+  set(${out_var} "${skipped}" PARENT_SCOPE)
+endfunction()
+
+# Sets `out_var` to the SKIPPED: line of a case that lacks `need`, one of the names that
+# TESTS_MUST_FIND takes, for `why`; or, where TESTS_MUST_FIND names it, as CI's does once its
+# installs have run, prints the case's verdict, saying what the probe saw, `saw`, and ends the
+# case as failed. Both in the runner's words, from the runner (RUNNER) itself, so that a bench case
+# ends as a case of the runner's does.
+function(ended_for_lack need why saw out_var)
+  if(NOT RUNNER)
+    message(FATAL_ERROR "${NAME}: the runner, which ends a case that lacks ${need}, was not "
+                        "built: no C++ compiler for this machine itself")
+  endif()
+  execute_process(COMMAND "${RUNNER}" lacks "${NAME}" "${need}" "${why}" "${saw}"
+                  OUTPUT_VARIABLE said ERROR_VARIABLE error RESULT_VARIABLE status)
+  string(REGEX REPLACE "\n$" "" said "${said}")
+  if(status EQUAL 3)
+    set(${out_var} "${said}" PARENT_SCOPE)
+    return()
+  elseif(status EQUAL 1)
+    message("${said}")
+    message(FATAL_ERROR "${NAME}: ended, failed")
+  endif()
+  message(FATAL_ERROR "${NAME}: the runner's lacks ended with status ${status}: ${error}")
 endfunction()
 
 # Sets `out_var` to the instructions `program` runs: in `main` alone, with every symbol bound at

@@ -5,14 +5,15 @@
 # the dynamic linker binding each function on its first call, varies with the C library and the
 # distribution's linker defaults; it is measured for the report, not bounded. Run with
 # `cmake -DPROGRAM=... -DBASELINE=... -DMAX_EXTRA=... -DENTRIES=... -DEMULATOR=... -DSANITIZE=...
-# -DWORK_DIR=... -DNAME=... -P` this file, MAX_EXTRA being the bound for all ENTRIES entries.
+# -DRUNNER=... -DWORK_DIR=... -DNAME=... -P` this file, MAX_EXTRA being the bound for all ENTRIES
+# entries.
 cmake_minimum_required(VERSION 3.25)
 
 include("${CMAKE_CURRENT_LIST_DIR}/callgrind.cmake")
 include("${CMAKE_CURRENT_LIST_DIR}/../tests/verdict.cmake")
-callgrind_cannot_count(why)
-if(why)
-  message("SKIPPED: ${why}")
+callgrind_cannot_count(skipped)
+if(skipped)
+  message("${skipped}")
   return()
 endif()
 

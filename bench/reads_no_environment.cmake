@@ -5,15 +5,15 @@
 # instructions with callgrind, with every symbol bound at start-up, once as it is and once with
 # VARIABLES more environment variables, set in its environment alone, and bounds the change either
 # way. It lives in the bench because it counts the optimised program. Run with
-# `cmake -DPROGRAM=... -DVARIABLES=... -DMAX_GROWTH=... -DEMULATOR=... -DSANITIZE=... -DWORK_DIR=...
-# -DNAME=... -P` this file.
+# `cmake -DPROGRAM=... -DVARIABLES=... -DMAX_GROWTH=... -DEMULATOR=... -DSANITIZE=... -DRUNNER=...
+# -DWORK_DIR=... -DNAME=... -P` this file.
 cmake_minimum_required(VERSION 3.25)
 
 include("${CMAKE_CURRENT_LIST_DIR}/callgrind.cmake")
 include("${CMAKE_CURRENT_LIST_DIR}/../tests/verdict.cmake")
-callgrind_cannot_count(why)
-if(why)
-  message("SKIPPED: ${why}")
+callgrind_cannot_count(skipped)
+if(skipped)
+  message("${skipped}")
   return()
 endif()
 

@@ -7,7 +7,8 @@
 # FAILED: line, which every test of the project's is told to look for (judged_by_verdict), and
 # configuring stops when a test lacks that (require_verdicts), since such a test would pass a
 # failure. A script that breaks still ends with CMake's error and its status, and fails. The report
-# (report.cmake) groups the failed cases by their FAILED: lines.
+# (report.cmake) groups the failed cases by their FAILED: lines. checks/verdicts_alike.cmake holds
+# these words to the runner's.
 #
 # Included by the root CMakeLists.txt, for the build's part, and by the scripts that judge a case,
 # for theirs.

@@ -14,6 +14,7 @@
 #include "entries.h"
 #include "needs.h"
 #include "start.h"
+#include "words.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -36,6 +37,9 @@ int main(int argc, char** argv) {
   try {
     if (runner::is_probe_entry(entry)) {
       return runner::run_probe_entry(entry, arguments);
+    }
+    if (runner::is_words_entry(entry)) {
+      return runner::run_words_entry(entry, arguments);
     }
     const runner::settings s = runner::settings::parse(arguments);
     runner::outcome o;

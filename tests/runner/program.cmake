@@ -13,7 +13,7 @@ function(add_runner_parts)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
                                          "${runner_source_dir}/options.cmake")
   set(parts verdict lessons judges elf system_calls settings needs units start run_program sweep
-            prove)
+            prove words)
   list(TRANSFORM parts PREPEND "${runner_source_dir}/")
   list(TRANSFORM parts APPEND ".cpp")
   add_library(runner_parts STATIC ${parts})
