@@ -288,6 +288,14 @@ function(end_case)
   message("${verdict_marker} ${name}${finding}${failures}")
 endfunction()
 
+# `forget_case()`: forgets every failure, note and lesson recorded, so that a script that tells
+# one case after another begins each afresh.
+function(forget_case)
+  foreach(property IN ITEMS failures line_finding bytes_finding any_finding notes lesson)
+    set_property(GLOBAL PROPERTY case_${property})
+  endforeach()
+endfunction()
+
 # `method_fails(<why> <said>)`: ends a case whose own way of judging, tried first on input known to
 # pass and on input known to fail, does not work on this machine: as skipped, for `why` and the
 # first line of what the tool said, `said`; or, where the environment's TESTS_MUST_FIND is set, as

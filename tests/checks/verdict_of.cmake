@@ -1,7 +1,8 @@
 # Prints the verdict that the checks' own verdict.cmake gives a case that records each of the
 # steps that follow `--`, in turn, as the runner's entry point verdict-of takes them: the case's
 # name, then steps "bytes WHAT DUE GOT", "text WHAT DUE GOT", "record FINDING DETAILS",
-# "note TEXT", "lesson TEXT" and "measured TEXT", each field in hex (string(HEX)), "-" for none.
+# "note TEXT", "lesson TEXT" and "measured TEXT", each field in hex (string(HEX)), "-" for none;
+# and "next", which prints the verdict so far and a line "next", and begins the next case afresh.
 # The lesson is the one the verdict is given (the global property case_lesson).
 # Run with `cmake -P` this file `-- <name> <step>...`; -DVERDICT=<path> includes that copy of
 # verdict.cmake instead, as a case that tries verdicts_alike.cmake on a doctored copy does.
@@ -51,6 +52,13 @@ set(fields_lesson 1)
 set(fields_measured 1)
 while(arguments)
   list(POP_FRONT arguments kind)
+  if(kind STREQUAL "next")
+    end_case(${measured})
+    message("next")
+    forget_case()
+    set(measured "")
+    continue()
+  endif()
   list(LENGTH arguments left)
   if(NOT DEFINED fields_${kind} OR left LESS fields_${kind})
     message(FATAL_ERROR "not a step, with its fields: ${kind}")

@@ -113,56 +113,99 @@ row("measured, with no failure" measured "writes to stdout: 3, each of one whole
 row("measured, with a failure" measured "main: 1200 instructions" bytes "stdout" "a\n" "b\n")
 row("nothing recorded")
 
-# Sets `runner_var` and `checks_var` to the verdicts that the runner and the checks' side print for
-# the steps `runner_steps` and `checks_steps` (as row() writes them) of the row `title`; records a
-# failure for a side that did not end as a case does.
-function(verdicts_of title runner_steps checks_steps runner_var checks_var)
-  hex_of("checks.verdicts_alike.row" name)
-  execute_process(COMMAND "${RUNNER}" verdict-of ${name} ${runner_steps} OUTPUT_VARIABLE runner_said
-                  ERROR_VARIABLE runner_error RESULT_VARIABLE runner_status)
-  execute_process(COMMAND "${CMAKE_COMMAND}" ${doctored_verdict} -P "${verdict_of}" -- ${name}
-                          ${checks_steps} OUTPUT_VARIABLE checks_out ERROR_VARIABLE checks_said
-                  RESULT_VARIABLE checks_status)
-  if(NOT runner_status MATCHES "^[01]$" OR NOT runner_error STREQUAL "")
-    fail("${title}: the runner's verdict-of" "status 0 or 1, with nothing on stderr"
-         "status ${runner_status}, saying on stderr:\n${runner_error}" as_text)
-  endif()
-  if(NOT checks_status EQUAL 0 OR NOT checks_out STREQUAL "")
-    fail("${title}: verdict_of.cmake" "status 0, with nothing on stdout"
-         "status ${checks_status}, saying:\n${checks_out}${checks_said}" as_text)
-  endif()
-  set(${runner_var} "${runner_said}" PARENT_SCOPE)
-  set(${checks_var} "${checks_said}" PARENT_SCOPE)
+# Sets `out_prefix_<N>` to what the side said of the Nth row, counted from 0, of `said`: the
+# verdict before each line "next" that ends one; and `out_prefix_count` to how many it ended.
+function(rows_of said out_prefix)
+  set(count 0)
+  string(LENGTH "${said}" left)
+  while(left GREATER 0)
+    if(said MATCHES "^next\n")
+      set(row "")
+      string(SUBSTRING "${said}" 5 -1 said)
+    else()
+      string(FIND "${said}" "\nnext\n" end)
+      if(end EQUAL -1)
+        break()
+      endif()
+      math(EXPR row_length "${end} + 1")
+      math(EXPR rest_at "${end} + 6")
+      string(SUBSTRING "${said}" 0 ${row_length} row)
+      string(SUBSTRING "${said}" ${rest_at} -1 said)
+    endif()
+    set(${out_prefix}_${count} "${row}" PARENT_SCOPE)
+    math(EXPR count "${count} + 1")
+    string(LENGTH "${said}" left)
+  endwhile()
+  set(${out_prefix}_count ${count} PARENT_SCOPE)
 endfunction()
 
-# The way, first: the first row, with what the checks' side got changed from "9.8" to "9.7".
+# Every row is told in one run of each side, each row ended by a step "next": the first row
+# twice, once as the way is shown, with what the checks' side got changed from "9.8" to "9.7".
 list(GET rows 0 first)
-set(steps "${row_${first}_steps}")
+set(first_steps "${row_${first}_steps}")
 string(HEX "9.8" told)
 string(HEX "9.7" changed)
-string(REPLACE "${told}" "${changed}" doctored_steps "${steps}")
-verdicts_of("the way, shown first" "${steps}" "${doctored_steps}" runner_said checks_said)
-set(verdict_line "^FAILED: checks\\.verdicts_alike\\.row: ")
-get_property(failures GLOBAL PROPERTY case_failures)
-if("${failures}" STREQUAL ""
-   AND (runner_said STREQUAL checks_said OR NOT runner_said MATCHES "${verdict_line}"
-        OR NOT checks_said MATCHES "${verdict_line}"))
-  fail("the way, shown first: a row told to each side with one byte changed"
-       "two verdicts that differ" "the runner's ${runner_said}and verdict.cmake's ${checks_said}"
+string(REPLACE "${told}" "${changed}" doctored_steps "${first_steps}")
+set(runner_steps ${first_steps} next)
+set(checks_steps ${doctored_steps} next)
+foreach(index IN LISTS rows)
+  list(APPEND runner_steps ${row_${index}_steps} next)
+  list(APPEND checks_steps ${row_${index}_steps} next)
+endforeach()
+hex_of("checks.verdicts_alike.row" name)
+execute_process(COMMAND "${RUNNER}" verdict-of ${name} ${runner_steps} OUTPUT_VARIABLE runner_said
+                ERROR_VARIABLE runner_error RESULT_VARIABLE runner_status)
+execute_process(COMMAND "${CMAKE_COMMAND}" ${doctored_verdict} -P "${verdict_of}" -- ${name}
+                        ${checks_steps} OUTPUT_VARIABLE checks_out ERROR_VARIABLE checks_said
+                RESULT_VARIABLE checks_status)
+list(LENGTH rows row_count)
+math(EXPR told_count "${row_count} + 1")
+rows_of("${runner_said}" runner)
+rows_of("${checks_said}" checks)
+if(NOT runner_status MATCHES "^[01]$" OR NOT runner_error STREQUAL ""
+   OR NOT runner_count EQUAL told_count)
+  fail("the runner's verdict-of" "status 0 or 1, with nothing on stderr, and ${told_count} rows"
+       "status ${runner_status}, ${runner_count} rows, saying on stderr:\n${runner_error}" as_text)
+endif()
+if(NOT checks_status EQUAL 0 OR NOT checks_out STREQUAL "" OR NOT checks_count EQUAL told_count)
+  fail("verdict_of.cmake" "status 0, with nothing on stdout, and ${told_count} rows"
+       "status ${checks_status}, ${checks_count} rows, saying:\n${checks_out}${checks_said}"
        as_text)
 endif()
 
+# The way, first: the row told with one byte changed must be told otherwise.
+set(verdict_line "^FAILED: checks\\.verdicts_alike\\.row: ")
+get_property(failures GLOBAL PROPERTY case_failures)
+if("${failures}" STREQUAL ""
+   AND (runner_0 STREQUAL checks_0 OR NOT runner_0 MATCHES "${verdict_line}"
+        OR NOT checks_0 MATCHES "${verdict_line}"))
+  fail("the way, shown first: a row told to each side with one byte changed"
+       "two verdicts that differ" "the runner's ${runner_0}and verdict.cmake's ${checks_0}"
+       as_text)
+endif()
+
+# The first row told otherwise is shown byte by byte; the others, which a changed word may well
+# all be, by their titles.
 get_property(failures GLOBAL PROPERTY case_failures)
 if("${failures}" STREQUAL "")
+  set(others "")
   foreach(index IN LISTS rows)
-    set(steps "${row_${index}_steps}")
-    verdicts_of("${row_${index}_title}" "${steps}" "${steps}" runner_said checks_said)
-    if(NOT runner_said STREQUAL checks_said)
-      string(HEX "${runner_said}" runner_hex)
-      string(HEX "${checks_said}" checks_hex)
+    math(EXPR told_as "${index} + 1")
+    if(runner_${told_as} STREQUAL checks_${told_as})
+      continue()
+    endif()
+    get_property(failures GLOBAL PROPERTY case_failures)
+    if("${failures}" STREQUAL "")
+      string(HEX "${runner_${told_as}}" runner_hex)
+      string(HEX "${checks_${told_as}}" checks_hex)
       fail("${row_${index}_title}: verdict.cmake's words, against the runner's" "${runner_hex}"
            "${checks_hex}")
+    else()
+      string(APPEND others "\n    ${row_${index}_title}")
     endif()
   endforeach()
+  if(others)
+    record_failure("" "\n  told otherwise too:${others}")
+  endif()
 endif()
 end_case("verdict.cmake and the runner tell every row of the table alike")

@@ -81,10 +81,18 @@ int verdict_of(const std::vector<std::string>& arguments) {
   if (arguments.empty()) {
     throw usage_error("verdict-of takes NAME STEP...");
   }
+  const std::string name = bytes_of(arguments.front());
   verdict v;
   std::vector<std::string> measured;
   for (std::size_t at = 1; at < arguments.size();) {
     const std::string& kind = arguments[at];
+    if (kind == "next") {
+      std::cout << v.end(name, measured) << "next\n";
+      v = verdict();
+      measured.clear();
+      ++at;
+      continue;
+    }
     const std::size_t count = fields_of(kind);
     if (count == 0 || at + count >= arguments.size()) {
       throw usage_error("not a step of verdict-of, with its fields: " + kind);
@@ -108,7 +116,7 @@ int verdict_of(const std::vector<std::string>& arguments) {
       measured.push_back(f[0]);
     }
   }
-  std::cout << v.end(bytes_of(arguments.front()), measured) << std::flush;
+  std::cout << v.end(name, measured) << std::flush;
   return v.failed() ? 1 : 0;
 }
 

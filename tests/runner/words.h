@@ -17,7 +17,8 @@ bool is_words_entry(const std::string& entry);
 // - "verdict-of NAME STEP..." prints the verdict of the case NAME that records each STEP in
 //   turn: "bytes WHAT DUE GOT", "text WHAT DUE GOT", "record FINDING DETAILS", "note TEXT",
 //   "lesson TEXT" or "measured TEXT", each field in hex as CMake's string(HEX) writes it, or "-"
-//   for no bytes.
+//   for no bytes; or "next", which prints the verdict so far and a line "next", and begins the
+//   next case afresh, so that one run tells a whole table. Its status is the last case's.
 // Throws usage_error for arguments that are none of these.
 int run_words_entry(const std::string& entry, const std::vector<std::string>& arguments);
 

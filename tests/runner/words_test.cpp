@@ -172,6 +172,20 @@ TEST(VerdictOf, RecordsEachStepInTurnAndRefusesWhatIsNoStep) {
        "  o: got      \"\"\n"
        "               ^ the first difference, in line 1\n",
        ""},
+      {"next ends a case and begins the next afresh, whose status is the run's",
+       "verdict-of",
+       {name, "bytes", hex("o"), hex("a\n"), hex("b\n"), "note", hex("n"), "next", "measured",
+        hex("m")},
+       "",
+       0,
+       "FAILED: w.c: o: expected \"a\", got \"b\"\n"
+       "  o: expected \"a\\n\"\n"
+       "  o: got      \"b\\n\"\n"
+       "               ^ the first difference, in line 1\n"
+       "  Note: n\n"
+       "next\n"
+       "MEASURED: m\n",
+       ""},
       {"refuses no name", "verdict-of", {}, "", 2, "", "verdict-of takes NAME STEP..."},
       {"refuses an odd count of digits",
        "verdict-of",
