@@ -162,8 +162,11 @@ list(LENGTH rows row_count)
 math(EXPR told_count "${row_count} + 1")
 rows_of("${runner_said}" runner)
 rows_of("${checks_said}" checks)
-if(NOT runner_status MATCHES "^[01]$" OR NOT runner_error STREQUAL ""
-   OR NOT runner_count EQUAL told_count)
+set(runner_ended OFF)
+if(runner_status MATCHES "^[01]$" AND runner_error STREQUAL "")
+  set(runner_ended ON)
+endif()
+if(NOT runner_ended OR NOT runner_count EQUAL told_count)
   fail("the runner's verdict-of" "status 0 or 1, with nothing on stderr, and ${told_count} rows"
        "status ${runner_status}, ${runner_count} rows, saying on stderr:\n${runner_error}" as_text)
 endif()
@@ -175,13 +178,16 @@ endif()
 
 # The way, first: the row told with one byte changed must be told otherwise.
 set(verdict_line "^FAILED: checks\\.verdicts_alike\\.row: ")
+set(told_apart OFF)
+if(runner_0 MATCHES "${verdict_line}" AND checks_0 MATCHES "${verdict_line}")
+  if(NOT runner_0 STREQUAL checks_0)
+    set(told_apart ON)
+  endif()
+endif()
 get_property(failures GLOBAL PROPERTY case_failures)
-if("${failures}" STREQUAL ""
-   AND (runner_0 STREQUAL checks_0 OR NOT runner_0 MATCHES "${verdict_line}"
-        OR NOT checks_0 MATCHES "${verdict_line}"))
+if("${failures}" STREQUAL "" AND NOT told_apart)
   fail("the way, shown first: a row told to each side with one byte changed"
-       "two verdicts that differ" "the runner's ${runner_0}and verdict.cmake's ${checks_0}"
-       as_text)
+       "two verdicts that differ" "the runner's ${runner_0}and verdict.cmake's ${checks_0}" as_text)
 endif()
 
 # The first row told otherwise is shown byte by byte; the others, which a changed word may well
