@@ -36,7 +36,7 @@ std::string bytes_of(std::string_view hex) {
     if (high < 0 || low < 0) {
       break;
     }
-    bytes += static_cast<char>(high * 16 + low);
+    bytes += static_cast<char>((high * 16) + low);
   }
   if (bytes.size() * 2 != hex.size()) {
     throw usage_error("not bytes in hex: " + std::string(hex));
