@@ -199,18 +199,6 @@ std::string program_copy(const settings& s) {
   return cmake_path(temporary) + "/runner-" + key + "/renamed" + suffix;
 }
 
-namespace {
-
-// `name=value`, as an environment holds a setting.
-std::string assignment(const std::pair<std::string, std::string>& setting) {
-  std::string text = setting.first;
-  text += '=';
-  text += setting.second;
-  return text;
-}
-
-}  // namespace
-
 start start_of(const settings& s, const machine& m, const settings_list& environment) {
   const std::vector<const unit*>& all = units();
   for (const unit* u : all) {
@@ -782,7 +770,7 @@ std::vector<std::string> environment_with(const settings_list& set) {
   }
   for (const auto& setting : set) {
     if (!setting.second.empty()) {
-      variables.push_back(assignment(setting));
+      variables.push_back(setting.first + "=" + setting.second);
     }
   }
   return variables;
