@@ -48,6 +48,7 @@ words_row ended(const words_row& row) {
   std::streambuf* const shown = std::cout.rdbuf(out.rdbuf());
   words_row got = row;
   got.status = 0;
+  got.refused.clear();
   try {
     got.status = run_words_entry(row.entry, row.arguments);
   } catch (const usage_error& error) {
@@ -60,6 +61,17 @@ words_row ended(const words_row& row) {
     got.status = 2;
   }
   return got;
+}
+
+// Runs each row, and expects its status, what it printed and its refusal.
+void expect_each_ended_as_due(const std::vector<words_row>& rows) {
+  for (const words_row& row : rows) {
+    SCOPED_TRACE(row.title);
+    const words_row got = ended(row);
+    EXPECT_EQ(got.status, row.status);
+    EXPECT_EQ(got.printed, row.printed);
+    EXPECT_EQ(got.refused, row.refused);
+  }
 }
 
 const std::string no_valgrind = "valgrind is not installed";
@@ -118,13 +130,7 @@ TEST(Lacks, EndsACaseAsTheRunnerEndsOneThatLacksWhatItNeeds) {
        "",
        "lacks takes NAME NEED REASON SAW"},
   };
-  for (const words_row& row : rows) {
-    SCOPED_TRACE(row.title);
-    const words_row got = ended(row);
-    EXPECT_EQ(got.status, row.status);
-    EXPECT_EQ(got.printed, row.printed);
-    EXPECT_EQ(got.refused, row.refused);
-  }
+  expect_each_ended_as_due(rows);
 }
 
 TEST(VerdictOf, RecordsEachStepInTurnAndRefusesWhatIsNoStep) {
@@ -217,13 +223,7 @@ TEST(VerdictOf, RecordsEachStepInTurnAndRefusesWhatIsNoStep) {
        "",
        "not a step of verdict-of, with its fields: bytes"},
   };
-  for (const words_row& row : rows) {
-    SCOPED_TRACE(row.title);
-    const words_row got = ended(row);
-    EXPECT_EQ(got.status, row.status);
-    EXPECT_EQ(got.printed, row.printed);
-    EXPECT_EQ(got.refused, row.refused);
-  }
+  expect_each_ended_as_due(rows);
 }
 
 }  // namespace
