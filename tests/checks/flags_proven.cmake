@@ -6,9 +6,10 @@
 # of CMake's true constants, as it does in CI, whose presets turn warnings into errors then; the
 # one of `extensions` must fail whatever the warnings, since a keyword of the compiler's own is no
 # keyword of standard C++.
-# Run with `cmake -DBUILD_DIR=<build tree> -DSTRICT_WARNINGS=<ON|OFF> -DFRONTEND=<GNU|MSVC>
-# -DKINDS=<kinds> -D<kind>_TARGET=<target> -D<kind>_SOURCE=<its source> -D<kind>_FLAG=<the flag
-# proven> -D<kind>_NAMED=<the flag that the compiler's message names> -DNAME=<case> -P` this file.
+# Run with `cmake -DBUILD_DIR=<build tree> -DGENERATOR=<its generator> -DSTRICT_WARNINGS=<ON|OFF>
+# -DFRONTEND=<GNU|MSVC> -DKINDS=<kinds> -D<kind>_TARGET=<target> -D<kind>_SOURCE=<its source>
+# -D<kind>_FLAG=<the flag proven> -D<kind>_NAMED=<the flag that the compiler's message names>
+# -DNAME=<case> -P` this file.
 cmake_minimum_required(VERSION 3.25)
 
 include("${CMAKE_CURRENT_LIST_DIR}/../verdict.cmake")
@@ -29,17 +30,43 @@ elseif(NOT STRICT_WARNINGS AND NOT errors_due)
   message(FATAL_ERROR "${NAME} skipped")
 endif()
 
+# Touched, so that each is compiled again and says its warnings again.
+set(targets "")
+foreach(kind IN LISTS KINDS)
+  file(TOUCH "${${kind}_SOURCE}")
+  list(APPEND targets ${${kind}_TARGET})
+endforeach()
+# With Ninja, one build compiles them all, going on past each that fails (-k 0), one at a time
+# (-j1), so that each compile's words follow ninja's line for it: a build for each would start
+# cmake, and ninja, which reads the rules of the whole build tree, a dozen times more. A kind that
+# this build does not show, and every kind with another generator, is built alone.
+set(batch "")
+if(GENERATOR MATCHES "^Ninja")
+  execute_process(COMMAND "${CMAKE_COMMAND}" --build "${BUILD_DIR}" --target ${targets} -- -k 0 -j1
+                  OUTPUT_VARIABLE batch ERROR_VARIABLE batch)
+endif()
+
 set(failures "")
 set(proven "")
 foreach(kind IN LISTS KINDS)
-  # Touched, so that it is compiled again and says its warnings again.
-  file(TOUCH "${${kind}_SOURCE}")
-  execute_process(COMMAND "${CMAKE_COMMAND}" --build "${BUILD_DIR}" --target ${${kind}_TARGET}
-                  OUTPUT_VARIABLE said ERROR_VARIABLE said RESULT_VARIABLE result)
-  # The compiler's words alone: what follows the build's line for the compile, without what CMake
-  # said before it, when the build ran it again to bring the build tree up to date.
-  if(said MATCHES "Building CXX object [^\n]*\n(.*)$")
-    set(said "${CMAKE_MATCH_1}")
+  # ninja's line for the compile names the target's folder of objects; its words run on to ninja's
+  # next line, which starts with the count of steps, as no line of a compiler's does.
+  string(CONCAT compile_line "\\[[0-9]+/[0-9]+\\] Building CXX object [^\n]*"
+                "(/|\\\\)${${kind}_TARGET}\\.dir(/|\\\\)")
+  if(batch MATCHES "(^|\n)${compile_line}[^\n]*((\n[^[\n][^\n]*|\n)*)")
+    set(said "${CMAKE_MATCH_4}")
+    set(result 0)
+    if(said MATCHES "(^|\n)FAILED: ")
+      set(result 1)
+    endif()
+  else()
+    execute_process(COMMAND "${CMAKE_COMMAND}" --build "${BUILD_DIR}" --target ${${kind}_TARGET}
+                    OUTPUT_VARIABLE said ERROR_VARIABLE said RESULT_VARIABLE result)
+    # The compiler's words alone: what follows the build's line for the compile, without what
+    # CMake said before it, when the build ran it again to bring the build tree up to date.
+    if(said MATCHES "Building CXX object [^\n]*\n(.*)$")
+      set(said "${CMAKE_MATCH_1}")
+    endif()
   endif()
   # Less ninja's lines about its steps and the command it ran, which starts with a path in quotes
   # where the path holds a space.
