@@ -92,8 +92,9 @@ foreach(kind IN LISTS doctored_kinds)
        "-D${kind}_SOURCE=${doctored_dir}/doctored_${kind}.cpp"
        "-D${kind}_FLAG=${doctored_${kind}_flag}" "-D${kind}_NAMED=${doctored_${kind}_named}")
 endforeach()
-set(flags_check "${CMAKE_COMMAND}" "-DBUILD_DIR=${PROJECT_BINARY_DIR}" "-DGENERATOR=${CMAKE_GENERATOR}"
-                "-DSTRICT_WARNINGS=${STRICT_WARNINGS}" "-DFRONTEND=${frontend}")
+set(flags_check
+    "${CMAKE_COMMAND}" "-DBUILD_DIR=${PROJECT_BINARY_DIR}" "-DGENERATOR=${CMAKE_GENERATOR}"
+    "-DSTRICT_WARNINGS=${STRICT_WARNINGS}" "-DFRONTEND=${frontend}")
 set(flags_script -P "${CMAKE_CURRENT_SOURCE_DIR}/flags_proven.cmake")
 string(REPLACE ";" "$<SEMICOLON>" kinds "${doctored_kinds}")
 add_test(NAME flags.proven COMMAND ${flags_check} "-DKINDS=${kinds}" ${flag_settings}
