@@ -135,43 +135,36 @@ set(asks_processor "^ *[0-9a-f]+:[ \t]+(.*[ \t])?(${mnemonics})[wlq]?([ \t]|$)")
 
 # Sets symbols_of_<object> to nm's listing of each object named, where one nm lists them all: nm
 # loads every linker plugin of the toolchain's each time it starts (LLVM's takes in the whole of
-# LLVM), which costs far more than reading a few objects. Where it cannot, nothing is set, and each
-# object is listed alone, so that nm's words are those of the object it cannot read.
+# LLVM), which costs far more than reading a few objects. An object whose listing it does not give
+# is listed alone, as is every one where nm fails, so that nm's words are those of the object it
+# cannot read.
 function(list_symbols)
-  set(objects ${ARGN})
-  execute_process(COMMAND "${NM}" -C ${objects} OUTPUT_VARIABLE listing ERROR_QUIET
+  execute_process(COMMAND "${NM}" -C ${ARGN} OUTPUT_VARIABLE rest ERROR_QUIET
                   RESULT_VARIABLE result)
+  list(LENGTH ARGN count)
   if(NOT result EQUAL 0)
     return()
-  endif()
-  list(LENGTH objects count)
-  if(count EQUAL 1)
-    set("symbols_of_${objects}" "${listing}" PARENT_SCOPE)
+  elseif(count EQUAL 1)
+    set("symbols_of_${ARGN}" "${rest}" PARENT_SCOPE)
     return()
   endif()
   # Each object's listing follows a blank line and a line of its path and a colon, in their order.
-  set(starts "")
-  set(from 0)
-  foreach(object IN LISTS objects)
-    string(FIND "${listing}" "\n${object}:\n" start)
-    if(start LESS from)
+  set(previous "")
+  foreach(object IN LISTS ARGN)
+    set(heading "\n${object}:\n")
+    string(FIND "${rest}" "${heading}" start)
+    if(start EQUAL -1)
       return()
+    elseif(NOT previous STREQUAL "")
+      string(SUBSTRING "${rest}" 0 ${start} symbols)
+      set("symbols_of_${previous}" "${symbols}" PARENT_SCOPE)
     endif()
-    string(LENGTH "\n${object}:\n" heading)
-    math(EXPR from "${start} + ${heading}")
-    list(APPEND starts "${start}:${from}")
+    string(LENGTH "${heading}" length)
+    math(EXPR start "${start} + ${length}")
+    string(SUBSTRING "${rest}" ${start} -1 rest)
+    set(previous "${object}")
   endforeach()
-  string(LENGTH "${listing}" end)
-  list(APPEND starts "${end}:${end}")
-  foreach(object IN LISTS objects)
-    list(POP_FRONT starts this)
-    list(GET starts 0 next)
-    string(REGEX REPLACE ".*:" "" begin "${this}")
-    string(REGEX REPLACE ":.*" "" stop "${next}")
-    math(EXPR length "${stop} - ${begin}")
-    string(SUBSTRING "${listing}" ${begin} ${length} symbols)
-    set("symbols_of_${object}" "${symbols}" PARENT_SCOPE)
-  endforeach()
+  set("symbols_of_${previous}" "${rest}" PARENT_SCOPE)
 endfunction()
 
 # Sets `out_var` to what the symbols of `object` name of the lists above, as "<file>: <symbol>"
